@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "platform/window_system.h"
+
+class QWidget;
+class QWebEngineView;
+
+namespace automation {
+class CdpSession;
+}
+
+namespace platform {
+
+// The window system over the application's own Qt widget tree.
+//
+// Every widget gets a handle when it is first seen: a 32-bit value with the
+// top bit clear, the same for the widget's whole life and never given to
+// another widget while it lives. The children of a widget are its child
+// widgets that are not windows themselves, topmost first; the children of 0
+// are the application's windows, the active one first. A widget reports its Qt
+// class name, except the document widget of an embedded browser view (the
+// view's focus proxy, the widget that renders the page), which reports
+// "Internet Explorer_Server".
+//
+// A document request to the document widget of a registered view answers with
+// that view's current document, over the embedded engine's DevTools endpoint
+// (127.0.0.1 only), within the request's time bound. The session to a view is
+// kept; the document is fetched afresh on every request. Requests must start
+// from the application's own events, never from inside a browser callback.
+class WidgetWindowSystem final : public WindowSystem {
+public:
+    WidgetWindowSystem();
+    ~WidgetWindowSystem() override;
+    WidgetWindowSystem(const WidgetWindowSystem&) = delete;
+    WidgetWindowSystem& operator=(const WidgetWindowSystem&) = delete;
+
+    // The process's widget window system, created and installed as the
+    // window system in use on the first call.
+    static WidgetWindowSystem& instance();
+
+    // The handle of `widget`; 0 for null.
+    WindowHandle handleFor(QWidget* widget);
+    // The live widget behind `handle`; null when there is none (any more).
+    QWidget* widgetFor(WindowHandle handle) const;
+
+    // Makes `view` reachable by document requests: installs the compatibility
+    // layer into every document it will load (frames included) and loads
+    // "about:blank#<token>" once, by which the view's DevTools target is
+    // recognised. Call it before the view loads anything else. Registering a
+    // view twice does nothing.
+    void registerBrowserView(QWebEngineView* view);
+
+    // The DevTools port of the embedded engine; 0 (the default) takes the
+    // port that the process reserved or that QTWEBENGINE_REMOTE_DEBUGGING names.
+    void setDebuggingPort(quint16 port) { port_ = port; }
+
+    // Whether a session to the registered `view` is open (it opens by itself
+    // after the view's first load, or at the first document request).
+    [[nodiscard]] bool isConnected(QWebEngineView* view) const;
+
+    // The embedded view whose document widget `widget` is; null otherwise.
+    static QWebEngineView* viewOfDocumentWidget(QWidget* widget);
+
+    WindowHandle firstChild(WindowHandle parent) override;
+    WindowHandle nextSibling(WindowHandle parent, WindowHandle child) override;
+    std::optional<std::string> className(WindowHandle window) override;
+    WindowHandle windowFromPoint(ScreenPoint point) override;
+    std::optional<ScreenRect> windowRect(WindowHandle window) override;
+    ScreenPoint cursorPosition() override;
+    automation::AutomationObject requestDocument(WindowHandle window,
+                                                 std::chrono::milliseconds timeout) override;
+
+private:
+    struct RegisteredView {
+        QPointer<QWebEngineView> view;
+        QString token;     // the address "about:blank#<token>" it loaded first
+        QString targetId;  // its DevTools target, once found
+        std::shared_ptr<automation::CdpSession> session;
+    };
+
+    std::vector<WindowHandle> children(WindowHandle parent);
+    quint16 debuggingPort() const;
+    bool findTarget(RegisteredView& registered, int timeoutMs);
+    std::shared_ptr<automation::CdpSession> sessionFor(RegisteredView& registered, int timeoutMs);
+
+    QHash<QWidget*, WindowHandle> handles_;
+    QHash<WindowHandle, QWidget*> widgets_;
+    WindowHandle nextHandle_ = 1;
+    QHash<QWebEngineView*, std::shared_ptr<RegisteredView>> views_;
+    quint16 port_ = 0;
+    WindowSystem* previous_ = nullptr;
+    bool installed_ = false;
+};
+
+// Registers `view` with the process's widget window system (installing that
+// system on first use); see WidgetWindowSystem::registerBrowserView.
+void registerBrowserView(QWebEngineView* view);
+
+}  // namespace platform
