@@ -58,15 +58,18 @@ std::string classNameUpTo(WindowHandle window, std::size_t limit) {
     return name;
 }
 
+// The embedded view whose document window `window` is; none for a window of
+// another system (only the window system over our own widgets knows them).
+QWebEngineView* viewOfWindow(WindowHandle window) {
+    auto* widgets = dynamic_cast<platform::WidgetWindowSystem*>(&windowSystem());
+    if (widgets == nullptr) return nullptr;
+    return platform::WidgetWindowSystem::viewOfDocumentWidget(widgets->widgetFor(window));
+}
+
 // How many of the window's pixels make one CSS pixel of its page: the zoom
 // factor of the embedded view whose document window it is, 1 otherwise.
 double pixelsPerCssPixel(WindowHandle window) {
-    // Only the window system over our own widgets knows the view; a window
-    // of another system is taken at zoom 1.
-    auto* widgets = dynamic_cast<platform::WidgetWindowSystem*>(&windowSystem());
-    if (widgets == nullptr) return 1.0;
-    QWebEngineView* view =
-        platform::WidgetWindowSystem::viewOfDocumentWidget(widgets->widgetFor(window));
+    QWebEngineView* view = viewOfWindow(window);
     const double zoom = view != nullptr ? view->zoomFactor() : 1.0;
     return zoom > 0.0 && std::isfinite(zoom) ? zoom : 1.0;
 }
@@ -78,6 +81,43 @@ std::int32_t toPagePixels(int offset, double scale) {
     constexpr double low = std::numeric_limits<std::int32_t>::min();
     constexpr double high = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value < low ? low : value > high ? high : value);
+}
+
+// A screen point in the page of the browser document window under it.
+struct PagePoint {
+    WindowHandle window = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    platform::ScreenRect rect;  // the window's, on the screen
+    double scale = 1.0;         // window pixels per CSS pixel
+};
+
+// A box of the page (its top document's CSS pixels) on the screen.
+platform::ScreenRect onScreen(const marks::Box& box, const platform::ScreenRect& window,
+                              double scale) {
+    const auto at = [scale](int origin, double offset) {
+        return origin + int(std::floor(offset * scale));
+    };
+    const auto end = [scale](int origin, double offset) {
+        return origin + int(std::ceil(offset * scale));
+    };
+    return {at(window.left, box.left), at(window.top, box.top),
+            end(window.left, box.left + box.width), end(window.top, box.top + box.height)};
+}
+
+// The window under `point` and the point in its page's CSS pixels; nothing
+// when that window is not a browser document window.
+std::optional<PagePoint> pagePointAt(ScreenPoint point, WindowHandle* window) {
+    const WindowHandle target = windowSystem().windowFromPoint(point);
+    if (window != nullptr) *window = target;
+    if (windowClassName(target) != platform::kBrowserDocumentClass) return std::nullopt;
+    // A window that went away meanwhile has no rectangle; its document
+    // request fails and the fields end up empty.
+    const platform::ScreenRect rect =
+        windowSystem().windowRect(target).value_or(platform::ScreenRect{});
+    const double scale = pixelsPerCssPixel(target);
+    return PagePoint{target, toPagePixels(point.x - rect.left, scale),
+                     toPagePixels(point.y - rect.top, scale), rect, scale};
 }
 
 // The element at the point read with one late-bound call per text, for
@@ -104,7 +144,8 @@ bool pageDidNotAnswer(Failure failure) {
 
 // Writes a reading into the fields, in the order the picker always wrote
 // them, and describes it in `report` and the code field's tooltip.
-void showReading(MainWindow& window, const marks::ElementReading& reading, PickReport& report) {
+void showReading(MainWindow& window, const marks::ElementReading& reading,
+                 const std::optional<PagePoint>& where, PickReport& report) {
     window.setControlText("编辑框3", reading.name);
     window.setControlText("编辑框4", reading.id);
     const std::string id = window.controlText("编辑框4");
@@ -126,6 +167,7 @@ void showReading(MainWindow& window, const marks::ElementReading& reading, PickR
     report.generatedId = !id.empty() && marks::looksGenerated(id);
     report.frameDepth = reading.frameDepth;
     report.crossOriginFrame = reading.crossOriginFrame;
+    if (reading.box && where) report.box = onScreen(*reading.box, where->rect, where->scale);
     if (QWidget* field = window.control(kCodeField)) {
         field->setToolTip(reading.found ? QString::fromStdString(codeToolTip(report)) : QString());
     }
@@ -142,6 +184,8 @@ ElementPicker::ElementPicker(MainWindow& window) : QObject(&window), window_(win
     if (label != nullptr) label->installEventFilter(this);
     pickTimer_.setSingleShot(true);
     connect(&pickTimer_, &QTimer::timeout, this, &ElementPicker::runPendingPick);
+    unansweredTimer_.setSingleShot(true);
+    connect(&unansweredTimer_, &QTimer::timeout, this, &ElementPicker::giveUpSentPick);
 }
 
 ElementPicker::~ElementPicker() = default;
@@ -170,6 +214,7 @@ void ElementPicker::beginDrag() {
 void ElementPicker::dragMoved() {
     if (!dragging_) return;
     movePending_ = true;
+    if (sent_) sent_->overtaken = true;
     schedule(std::chrono::milliseconds(0));
 }
 
@@ -191,6 +236,7 @@ void ElementPicker::cancelDrag() {
 void ElementPicker::finishDrag() {
     dragging_ = false;
     movePending_ = false;
+    outline_.hide();
     QLabel* label = picture_;
     if (label == nullptr) return;
     label->releaseKeyboard();
@@ -207,101 +253,182 @@ void ElementPicker::schedule(std::chrono::milliseconds delay) {
 
 void ElementPicker::runPendingPick() {
     // Never inside another wait of the library (it would be refused), nor
-    // inside this picker's own.
+    // inside this picker's own; and one call to the page at a time: the
+    // answer of the one that is out runs the next.
     if (picking_ || automation::isWaiting()) {
         schedule(kBusyDelay);
         return;
     }
-    const bool release = releasePoint_.has_value();
-    const bool move = !release && dragging_ && movePending_;
-    if (!release && !move) {
-        if (clearPending_ && !dragging_) clearOutline();
-        clearPending_ = false;
-        return;
-    }
+    if (sent_) return;
     picking_ = true;
     const Clock::time_point started = Clock::now();
-    movePending_ = false;
-
-    // The newest position for a movement; for the release, where the
-    // button went up.
-    const ScreenPoint point = release ? *releasePoint_ : windowSystem().cursorPosition();
-    WindowHandle target = 0;
-    AutomationObject document;
-    PickReport report;
-    PickOptions options;
-    options.highlight = !release;
-    options.budget = budget_;
-    options.earlierDocument = &outlined_;
-    options.earlierWindow = outlinedWindow_;
-    options.window = &target;
-    options.document = &document;
-    options.report = &report;
-    const PickOutcome outcome = pickElementAt(window_, point, options);
-    switch (outcome) {
-        case PickOutcome::Picked:
-            ++stats_.picks;
-            budget_ = kPickBudget;
-            lastReport_ = report;
-            if (release) {
-                releasePoint_.reset();
-                // The release's pick removed the outline where it picked.
-                if (outlinedWindow_ == target) {
-                    outlined_.release();
-                    outlinedWindow_ = 0;
-                }
-                clearOutline();
-            } else {
-                keepOutlined(std::move(document), target);
-            }
-            break;
-        case PickOutcome::Dropped:
-            ++stats_.dropped;
-            budget_ = std::min(budget_ * 2, kLongestPickBudget);
-            if (!document.isEmpty() && !release) keepOutlined(std::move(document), target);
-            if (release) {
-                if (Clock::now() < releaseUntil_) {
-                    schedule(kRetryDelay);
-                } else {
-                    releasePoint_.reset();
-                    clearOutline();
-                }
-            } else if (dragging_) {
-                movePending_ = true;
-                schedule(kRetryDelay);
-            }
-            break;
-        case PickOutcome::NotABrowserWindow:
-            // Off the page: the outline goes, the fields stay.
-            if (release) releasePoint_.reset();
-            clearOutline();
-            break;
-    }
-    if (clearPending_ && !dragging_ && !releasePoint_) {
-        clearOutline();
+    if (plain_) {
+        // The page cannot run the one-call read: one call per text, bounded.
+        const SentPick pick = *std::exchange(plain_, std::nullopt);
+        marks::ElementReading reading;
+        {
+            const automation::WaitBudget budget(budget_);
+            reading = readPlainly(pick.document, pick.x, pick.y);
+        }
+        if (pick.release || dragging_) show(reading, pick);
+    } else if (releasePoint_) {
+        if (Clock::now() < releaseUntil_) {
+            sendPick(true, *releasePoint_);
+        } else {
+            // The page did not answer in time: the fields keep the last pick.
+            releasePoint_.reset();
+            endPageDrag();
+        }
+    } else if (dragging_ && movePending_) {
+        movePending_ = false;
+        sendPick(false, windowSystem().cursorPosition());
+    } else if (clearPending_ && !dragging_) {
         clearPending_ = false;
+        endPageDrag();
     }
     const auto held = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     stats_.longestPick = std::max(stats_.longestPick, held);
     picking_ = false;
 }
 
-void ElementPicker::keepOutlined(AutomationObject document, WindowHandle window) {
-    if (outlinedWindow_ != window) clearOutline();
-    outlined_ = std::move(document);
-    outlinedWindow_ = window;
+void ElementPicker::sendPick(bool release, ScreenPoint point) {
+    ++stats_.looks;
+    WindowHandle target = 0;
+    const auto at = pagePointAt(point, &target);
+    if (!at) {
+        // Off the page: the outline goes, the fields stay.
+        if (release) releasePoint_.reset();
+        endPageDrag();
+        return;
+    }
+    AutomationObject document;
+    if (dragWindow_ == target && !dragDocument_.isEmpty()) {
+        document = dragDocument_.duplicate();
+    } else {
+        const automation::WaitBudget budget(budget_);
+        document = browserDocumentOfWindow(target);
+        if (document.isEmpty() && budget.expired()) {
+            // The window did not answer in time: ask again a little later,
+            // with more time.
+            ++stats_.dropped;
+            budget_ = std::min(budget_ * 2, kLongestPickBudget);
+            if (!release) movePending_ = true;
+            schedule(kRetryDelay);
+            return;
+        }
+        budget_ = kPickBudget;
+    }
+    SentPick pick;
+    pick.release = release;
+    pick.window = target;
+    pick.x = at->x;
+    pick.y = at->y;
+    pick.windowRect = at->rect;
+    pick.scale = at->scale;
+    if (document.isEmpty()) {
+        // A browser window without a document: the fields end up empty.
+        show(marks::ElementReading{}, pick);
+        if (release) releasePoint_.reset();
+        return;
+    }
+    if (!release) keepDocument(document.duplicate(), target);
+    pick.token = ++lastToken_;
+    pick.sent = Clock::now();
+    pick.document = document.duplicate();
+    sent_ = std::move(pick);
+    unansweredTimer_.start(kUnansweredLimit);
+    QPointer<ElementPicker> self(this);
+    const unsigned token = lastToken_;
+    // A model that can only answer at once still answers within the budget.
+    const automation::WaitBudget budget(budget_);
+    marks::pickLater(document, at->x, at->y, !release,
+                     [self, token](std::variant<marks::ElementReading, Failure> answer) {
+                         if (self) self->pickAnswered(token, std::move(answer));
+                     });
 }
 
-void ElementPicker::clearOutline() {
-    if (outlined_.isEmpty()) return;
-    {
-        // A page that does not answer in time still runs the removal when
-        // it gets to it: calls reach a page in the order they were made.
-        const automation::WaitBudget budget(kPickBudget);
-        marks::clearOutline(outlined_);
+void ElementPicker::pickAnswered(unsigned token,
+                                 std::variant<marks::ElementReading, Failure> answer) {
+    // The answer of a pick that was given up on comes too late to matter.
+    if (!sent_ || sent_->token != token) return;
+    unansweredTimer_.stop();
+    SentPick pick = *std::exchange(sent_, std::nullopt);
+    if (auto* reading = std::get_if<marks::ElementReading>(&answer)) {
+        const bool late = Clock::now() - pick.sent > kPickBudget;
+        if (pick.release || (dragging_ && !(late && pick.overtaken))) {
+            show(*reading, pick);
+        } else if (dragging_) {
+            ++stats_.dropped;
+        }
+        if (pick.release) {
+            releasePoint_.reset();
+            // The release's pick, not dragging, already let the page's
+            // copies go where it picked.
+            if (dragWindow_ == pick.window) {
+                dragDocument_.release();
+                dragWindow_ = 0;
+            }
+            endPageDrag();
+        }
+    } else if (const Failure failure = std::get<Failure>(answer); pageDidNotAnswer(failure)) {
+        // The document went away (the page navigated): pick again from the
+        // window's new one.
+        if (dragWindow_ == pick.window) {
+            dragDocument_.release();
+            dragWindow_ = 0;
+        }
+        if (!pick.release && dragging_) movePending_ = true;
+    } else {
+        // The page cannot run the one-call read (it broke it, or its model
+        // runs no script): read it one text at a time.
+        if (pick.release) releasePoint_.reset();
+        plain_ = std::move(pick);
     }
-    outlined_.release();
-    outlinedWindow_ = 0;
+    if (plain_ || releasePoint_ || movePending_ || clearPending_)
+        schedule(std::chrono::milliseconds(0));
+}
+
+void ElementPicker::giveUpSentPick() {
+    if (!sent_) return;
+    // The page has not answered for too long: what it answers later is
+    // ignored, and the next pick goes out behind it.
+    ++stats_.dropped;
+    if (sent_->release) releasePoint_.reset();
+    sent_.reset();
+    if (releasePoint_ || movePending_ || clearPending_) schedule(std::chrono::milliseconds(0));
+}
+
+void ElementPicker::show(const marks::ElementReading& reading, const SentPick& pick) {
+    PickReport report;
+    showReading(window_, reading,
+                PagePoint{pick.window, pick.x, pick.y, pick.windowRect, pick.scale}, report);
+    ++stats_.picks;
+    // The outline frames what a movement of the drag found; the release's
+    // pick ends the drag, and with it the outline.
+    if (dragging_ && !pick.release && report.box) {
+        const platform::ScreenRect& box = *report.box;
+        outline_.show(viewOfWindow(pick.window),
+                      QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)));
+    } else {
+        outline_.hide();
+    }
+    lastReport_ = std::move(report);
+}
+
+void ElementPicker::keepDocument(AutomationObject document, WindowHandle window) {
+    if (dragWindow_ != window) endPageDrag();
+    dragDocument_ = std::move(document);
+    dragWindow_ = window;
+}
+
+void ElementPicker::endPageDrag() {
+    outline_.hide();
+    if (dragDocument_.isEmpty()) return;
+    // Sent without waiting: calls reach a page in the order they were made,
+    // so this follows every pick sent before it.
+    marks::endDragLater(dragDocument_);
+    dragDocument_.release();
+    dragWindow_ = 0;
 }
 
 bool ElementPicker::eventFilter(QObject* watched, QEvent* event) {
@@ -349,22 +476,15 @@ AutomationObject browserDocumentOfWindow(WindowHandle window) {
 }
 
 PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptions& options) {
-    const WindowHandle target = windowSystem().windowFromPoint(point);
-    if (options.window != nullptr) *options.window = target;
-    if (windowClassName(target) != platform::kBrowserDocumentClass)
-        return PickOutcome::NotABrowserWindow;
+    const auto at = pagePointAt(point, options.window);
+    if (!at) return PickOutcome::NotABrowserWindow;
+    const WindowHandle target = at->window;
+    const std::int32_t x = at->x;
+    const std::int32_t y = at->y;
 
     std::optional<automation::WaitBudget> budget;
     if (options.budget) budget.emplace(*options.budget);
     const auto outOfTime = [&] { return budget && budget->expired(); };
-
-    // A window that went away meanwhile has no rectangle; its document
-    // request fails below and the fields end up empty.
-    const platform::ScreenRect rect =
-        windowSystem().windowRect(target).value_or(platform::ScreenRect{});
-    const double scale = pixelsPerCssPixel(target);
-    const std::int32_t x = toPagePixels(point.x - rect.left, scale);
-    const std::int32_t y = toPagePixels(point.y - rect.top, scale);
 
     const bool reuse = options.earlierDocument != nullptr && !options.earlierDocument->isEmpty() &&
                        options.earlierWindow == target;
@@ -374,14 +494,14 @@ PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptio
     if (document.isEmpty()) {
         if (outOfTime()) return PickOutcome::Dropped;
     } else {
-        auto answer = marks::pickAt(document, x, y, options.highlight);
+        auto answer = marks::pickAt(document, x, y, options.dragging);
         if (reuse && std::holds_alternative<Failure>(answer) &&
             std::get<Failure>(answer) == Failure::Disconnected && !outOfTime()) {
             document = browserDocumentOfWindow(target);
             if (document.isEmpty()) {
                 if (outOfTime()) return PickOutcome::Dropped;
             } else {
-                answer = marks::pickAt(document, x, y, options.highlight);
+                answer = marks::pickAt(document, x, y, options.dragging);
             }
         }
         if (document.isEmpty()) {
@@ -398,7 +518,7 @@ PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptio
     }
 
     PickReport report;
-    showReading(window, reading, report);
+    showReading(window, reading, at, report);
     if (options.report != nullptr) *options.report = std::move(report);
     if (options.document != nullptr) *options.document = std::move(document);
     return PickOutcome::Picked;

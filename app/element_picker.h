@@ -6,8 +6,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/page_marks.h"
+#include "app/pick_outline.h"
 #include "automation/automation_object.h"
 #include "platform/window_system.h"
 
@@ -30,33 +32,39 @@ struct PickReport {
     bool generatedId = false;  // the id looks made by a program (marks::looksGenerated)
     int frameDepth = 0;
     bool crossOriginFrame = false;
+    // Where the element lies on the screen (global, device-independent
+    // pixels); nothing when no element was found.
+    std::optional<platform::ScreenRect> box;
 };
 
 // The cross-hair picker on 图片框2. The user presses the left button on the
 // picture, drags over a page in a browser document window and releases; the
 // element under the pointer is shown in the fields of "网页相关", its id (or
 // else its name) goes into the code field 编辑框2 and the matching code kind
-// into 编辑框9, and the page outlines the element while the drag lasts.
+// into 编辑框9, and an outline over the page (PickOutline) frames the element
+// while the drag lasts.
 //
-// A pick never holds the window for long: every pick gets one budget for
-// all its waits on the page (at most one document request and one call),
-// and a pick the page does not answer within it is dropped, leaving the
-// fields as the last good pick made them. The budget is one frame at 60 Hz
-// (kPickBudget, 16 ms; an idle pick of a 5,000-element page takes a third
-// of it). On a machine so loaded that a pick needs more than a frame, every
-// pick would be dropped for ever: so after each drop the next pick's budget
-// doubles, up to kLongestPickBudget (48 ms, still far below the 100 ms at
-// which a user feels the window stall), and an answered pick brings it back
-// to one frame. Movements are not picked one by one: a movement only asks
-// for a pick, and the pick, run from a timer once the window is free, takes
-// the pointer where it is by then, so movements that arrive while a pick
-// runs are coalesced to the newest. While the drag lasts, a dropped pick is
-// tried again after kRetryDelay.
+// A pick never holds the window: the picker sends its call to the page and
+// goes on, and the page's answer fills the fields when it comes. One call
+// is out at a time; movements that arrive meanwhile are coalesced, and the
+// next pick, sent as soon as the answer is in, takes the pointer where it
+// is by then. An answer that comes later than kPickBudget (one frame at
+// 60 Hz) after the pointer has moved on is dropped, leaving the fields as
+// the last good pick made them, and the newest position is picked at once;
+// an answer that is late but still the newest is shown. A page that does
+// not answer a pick within kUnansweredLimit is given up on, and the next
+// pick is sent behind it.
+//
+// Only asking a window for its document waits (once per drag and window):
+// that wait gets one budget, a frame's worth (kPickBudget); a window that
+// does not answer within it is asked again after kRetryDelay, each time
+// with twice the budget, up to kLongestPickBudget (48 ms, still far below
+// the 100 ms at which a user feels the window stall).
 //
 // The release takes the element under the point where the button went up
-// and removes the outline; when the page does not answer in time, the pick
-// is tried again for up to kReleaseRetryWindow. Esc ends a drag without that
-// last pick; leaving the page removes the outline too.
+// and removes the outline; when the page does not answer within
+// kReleaseRetryWindow, the fields keep the last pick. Esc ends a drag
+// without that last pick; leaving the page hides the outline too.
 //
 // While dragging, the picture is empty, its pointer is the cross-hair image,
 // and the picture holds the mouse and the keyboard, so the movements reach it
@@ -74,6 +82,7 @@ public:
     static constexpr std::chrono::milliseconds kLongestPickBudget{48};
     static constexpr std::chrono::milliseconds kRetryDelay{50};
     static constexpr std::chrono::milliseconds kReleaseRetryWindow{1500};
+    static constexpr std::chrono::milliseconds kUnansweredLimit{1500};
 
     explicit ElementPicker(MainWindow& window);
     ~ElementPicker() override;
@@ -84,11 +93,14 @@ public:
 
     // How the picks went so far (for measurements and tests).
     struct Stats {
-        int picks = 0;    // picks that got an answer
-        int dropped = 0;  // picks the page did not answer within the budget
+        int picks = 0;                             // picks whose answer filled the fields
+        int dropped = 0;                           // picks answered too late, or not at all
         std::chrono::microseconds longestPick{0};  // the longest time a pick held the window
+        int looks = 0;  // times the picker looked under the pointer, off the page too
     };
     [[nodiscard]] const Stats& stats() const { return stats_; }
+    // The outline over the page while dragging.
+    [[nodiscard]] const PickOutline& outline() const { return outline_; }
 
     // Left button pressed on the picture.
     void beginDrag();
@@ -104,11 +116,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pick that was sent and is not answered yet.
+    struct SentPick {
+        unsigned token = 0;
+        bool release = false;
+        std::chrono::steady_clock::time_point sent;
+        bool overtaken = false;  // the pointer moved after it was sent
+        automation::AutomationObject document;
+        platform::WindowHandle window = 0;
+        std::int32_t x = 0;  // the point in the page's CSS pixels
+        std::int32_t y = 0;
+        platform::ScreenRect windowRect;  // where the window was
+        double scale = 1.0;               // its pixels per CSS pixel
+    };
+
     void schedule(std::chrono::milliseconds delay);
     void runPendingPick();
+    void sendPick(bool release, platform::ScreenPoint point);
+    void pickAnswered(unsigned token,
+                      std::variant<marks::ElementReading, automation::Failure> answer);
+    void giveUpSentPick();
+    void show(const marks::ElementReading& reading, const SentPick& pick);
     void finishDrag();
-    void clearOutline();
-    void keepOutlined(automation::AutomationObject document, platform::WindowHandle window);
+    void endPageDrag();
+    void keepDocument(automation::AutomationObject document, platform::WindowHandle window);
 
     MainWindow& window_;
     // Compared by address only: the filter also sees the picture's events
@@ -123,11 +154,17 @@ private:
     std::optional<platform::ScreenPoint> releasePoint_;
     std::chrono::steady_clock::time_point releaseUntil_;
     QTimer pickTimer_;
-    // The document that shows the outline, and its window.
-    automation::AutomationObject outlined_;
-    platform::WindowHandle outlinedWindow_ = 0;
+    QTimer unansweredTimer_;
+    std::optional<SentPick> sent_;
+    // A pick the page could not answer in one call, to read plainly.
+    std::optional<SentPick> plain_;
+    unsigned lastToken_ = 0;
+    // The document the drag picks from, and its window.
+    automation::AutomationObject dragDocument_;
+    platform::WindowHandle dragWindow_ = 0;
     std::optional<PickReport> lastReport_;
     Stats stats_;
+    PickOutline outline_;
 };
 
 // The window under the pointer, by the window system in use; 0 when none.
@@ -149,7 +186,9 @@ enum class PickOutcome {
 };
 
 struct PickOptions {
-    bool highlight = false;  // outline the element on the page (else remove the outline)
+    // A drag goes on: the page keeps what it read for the next pick, until
+    // the drag ends.
+    bool dragging = false;
     // A bound for the whole pick's waits; none: each call's own bound.
     std::optional<std::chrono::milliseconds> budget;
     // A document of the window, from an earlier pick of the same drag, to
@@ -171,7 +210,8 @@ struct PickOptions {
 // there is no code), 编辑框5 (inner text) and 编辑框6 (outer HTML) from the
 // element under the point, looked for through same-origin frames, and sets
 // the code field's tooltip. Any other window changes nothing. No document or
-// no element leaves the five fields empty.
+// no element leaves the five fields empty. The outline is the picker's: this
+// draws none.
 //
 // The point is handed to the page in its own CSS pixels: the offset in the
 // window is divided by the embedded view's zoom factor. (The window system
@@ -180,8 +220,7 @@ struct PickOptions {
 PickOutcome pickElementAt(MainWindow& window, platform::ScreenPoint point,
                           const PickOptions& options);
 
-// pickElementAt at the pointer's position, with no outline and each call's
-// own bound.
+// pickElementAt at the pointer's position, with each call's own bound.
 void pickElementUnderCursor(MainWindow& window);
 
 // The code field's tooltip after a pick: what each lookup finds with the

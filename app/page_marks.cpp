@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <cctype>
+#include <cmath>
 
 #include "automation/automation_value.h"
 
@@ -35,19 +37,42 @@ const std::string& stateKey() {
     return key;
 }
 
-std::variant<std::string, Failure> run(const AutomationObject& object, const char* action,
-                                       std::int32_t x = 0, std::int32_t y = 0,
-                                       bool highlight = false) {
-    if (object.isEmpty()) return Failure::EmptyObject;
-    if (marksSource().empty()) return Failure::NotBound;
-    auto answer = object.remote()->runFunction(
-        marksSource(), {std::string(action), stateKey(), x, y, std::int32_t(highlight ? 1 : 0)},
-        automation::ResultKind::Text);
+automation::Arguments argumentsOf(const char* action, std::int32_t x, std::int32_t y,
+                                  bool dragging) {
+    return {std::string(action), stateKey(), x, y, std::int32_t(dragging ? 1 : 0)};
+}
+
+std::variant<std::string, Failure> textOf(
+    const std::variant<automation::AutomationValue, Failure>& answer) {
     if (const auto* failure = std::get_if<Failure>(&answer)) return *failure;
     const auto* text =
         std::get_if<std::string>(&std::get<automation::AutomationValue>(answer).storage());
     if (text == nullptr) return Failure::BadReply;
     return *text;
+}
+
+std::variant<std::string, Failure> run(const AutomationObject& object, const char* action,
+                                       std::int32_t x = 0, std::int32_t y = 0,
+                                       bool dragging = false) {
+    if (object.isEmpty()) return Failure::EmptyObject;
+    if (marksSource().empty()) return Failure::NotBound;
+    return textOf(object.remote()->runFunction(marksSource(), argumentsOf(action, x, y, dragging),
+                                               automation::ResultKind::Text));
+}
+
+// `run` without waiting; `done` gets the text from the event loop.
+void runLater(const AutomationObject& object, const char* action, std::int32_t x, std::int32_t y,
+              bool dragging, std::function<void(std::variant<std::string, Failure>)> done) {
+    if (object.isEmpty() || marksSource().empty()) {
+        const Failure failure = object.isEmpty() ? Failure::EmptyObject : Failure::NotBound;
+        QTimer::singleShot(0, [done = std::move(done), failure] { done(failure); });
+        return;
+    }
+    object.remote()->runFunctionLater(
+        marksSource(), argumentsOf(action, x, y, dragging), automation::ResultKind::Text,
+        [done = std::move(done)](std::variant<automation::AutomationValue, Failure> answer) {
+            done(textOf(answer));
+        });
 }
 
 bool ran(const std::variant<std::string, Failure>& answer, const char* expected) {
@@ -107,21 +132,44 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     reading.frameDepth = *depth;
     reading.crossOriginFrame = crossOrigin.toBool();
     reading.counts = {*byId, *byName, *byTitle, *byAddress};
+    const QJsonObject box = object.value("box").toObject();
+    const auto number = [&box](const char* name) -> std::optional<double> {
+        const QJsonValue value = box.value(QLatin1String(name));
+        if (!value.isDouble() || !std::isfinite(value.toDouble())) return std::nullopt;
+        return value.toDouble();
+    };
+    const auto left = number("left");
+    const auto top = number("top");
+    const auto width = number("width");
+    const auto height = number("height");
+    if (left && top && width && height && *width >= 0 && *height >= 0)
+        reading.box = Box{*left, *top, *width, *height};
     return reading;
 }
 
 }  // namespace
 
 std::variant<ElementReading, Failure> pickAt(const AutomationObject& document, std::int32_t x,
-                                             std::int32_t y, bool highlight) {
-    const auto answer = run(document, "pick", x, y, highlight);
+                                             std::int32_t y, bool dragging) {
+    const auto answer = run(document, "pick", x, y, dragging);
     if (const auto* failure = std::get_if<Failure>(&answer)) return *failure;
     if (auto reading = parseReading(std::get<std::string>(answer))) return *std::move(reading);
     return Failure::BadReply;
 }
 
-bool clearOutline(const AutomationObject& document) {
-    return std::holds_alternative<std::string>(run(document, "clear"));
+void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y, bool dragging,
+               PickAnswer done) {
+    runLater(document, "pick", x, y, dragging,
+             [done = std::move(done)](std::variant<std::string, Failure> answer) {
+                 if (const auto* failure = std::get_if<Failure>(&answer)) return done(*failure);
+                 if (auto reading = parseReading(std::get<std::string>(answer)))
+                     return done(*std::move(reading));
+                 done(Failure::BadReply);
+             });
+}
+
+void endDragLater(const AutomationObject& document) {
+    runLater(document, "clear", 0, 0, false, [](const std::variant<std::string, Failure>&) {});
 }
 
 bool flash(const AutomationObject& element) { return ran(run(element, "flash"), "flashed"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,9 +13,10 @@
 // late-bound function run in the page (RemoteObject::runFunction), so that
 // a pick costs one round trip whatever it reads, counts and draws.
 //
-// The outline and the flash are drawn by the page itself in an element of
-// their own that no rule of the page can restyle and that takes no part in
-// its layout (see resources/page_marks.js).
+// The flash is drawn by the page itself in an element of its own that no
+// rule of the page can restyle and that takes no part in its layout (see
+// resources/page_marks.js); the picker's outline is drawn by the window
+// (PickOutline) from the box a pick returns.
 namespace app::marks {
 
 // How many elements of the page's top document each lookup finds with the
@@ -30,6 +32,15 @@ struct CodeCounts {
 
 enum class Control { Other, Link, Button };
 
+// An element's border box in its top document's CSS pixels, relative to the
+// top-left corner of the view.
+struct Box {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
 // The element under a point, as the page describes it.
 struct ElementReading {
     bool found = false;  // false: nothing lies at the point
@@ -42,18 +53,27 @@ struct ElementReading {
     int frameDepth = 0;             // 0: the top document; n: inside n nested frames
     bool crossOriginFrame = false;  // the element is a frame whose document is not readable
     CodeCounts counts;
+    std::optional<Box> box;  // where the element lies; nothing when not found
 };
 
 // Reads the element at (`x`, `y`) of `document` (its own CSS pixels),
-// descending into same-origin frames, and outlines it when `highlight`, or
-// else removes the outline. A failure says why nothing came back: the
+// descending into same-origin frames. `dragging` says that a drag goes on
+// and more picks follow: the page then keeps the texts its lookups compare
+// until the drag ends (endDrag). A failure says why nothing came back: the
 // page did not answer in time, the model runs no script, or the page's
 // answer could not be used (Failure::BadReply).
 std::variant<ElementReading, automation::Failure> pickAt(
-    const automation::AutomationObject& document, std::int32_t x, std::int32_t y, bool highlight);
+    const automation::AutomationObject& document, std::int32_t x, std::int32_t y, bool dragging);
 
-// Removes the outline from `document`; false when the page did not take it.
-bool clearOutline(const automation::AutomationObject& document);
+// pickAt without waiting: `done` gets the reading (or why there is none)
+// from the event loop once the page answers, and never when it does not.
+using PickAnswer = std::function<void(std::variant<ElementReading, automation::Failure>)>;
+void pickLater(const automation::AutomationObject& document, std::int32_t x, std::int32_t y,
+               bool dragging, PickAnswer done);
+
+// Tells the page that the drag is over, without waiting for it: it lets go
+// of what it kept for the picks.
+void endDragLater(const automation::AutomationObject& document);
 
 // Flashes an outline over `element` for about a second and a half; false
 // when the page did not take it.

@@ -1,5 +1,8 @@
 #include "automation/remote_object.h"
 
+#include <QTimer>
+#include <utility>
+
 #include "automation/automation_value.h"
 
 namespace automation {
@@ -8,6 +11,14 @@ std::variant<AutomationValue, Failure> RemoteObject::runFunction(std::string_vie
                                                                  const Arguments& /*arguments*/,
                                                                  ResultKind /*wanted*/) {
     return Failure::NotBound;
+}
+
+void RemoteObject::runFunctionLater(std::string_view source, const Arguments& arguments,
+                                    ResultKind wanted, FunctionAnswer done) {
+    auto answer = runFunction(source, arguments, wanted);
+    QTimer::singleShot(0, [done = std::move(done), answer = std::move(answer)]() mutable {
+        done(std::move(answer));
+    });
 }
 
 std::variant<TextBatchResult, Failure> RemoteObject::readTexts(const TextBatch& /*batch*/) {

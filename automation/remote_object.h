@@ -110,6 +110,16 @@ public:
                                                                const Arguments& arguments,
                                                                ResultKind wanted);
 
+    // runFunction without waiting for the answer: `done` gets it later, from
+    // this thread's event loop, never from inside this call, and not at all
+    // when the model goes away first. A caller that must never hold its
+    // thread for a page (the picker, while the pointer moves) sends its
+    // call and goes on. Models that cannot answer later run the call now
+    // and deliver its answer from the event loop all the same.
+    using FunctionAnswer = std::function<void(std::variant<AutomationValue, Failure>)>;
+    virtual void runFunctionLater(std::string_view source, const Arguments& arguments,
+                                  ResultKind wanted, FunctionAnswer done);
+
     // Reads texts of many candidates of this collection in one round trip
     // (see TextBatch). Models that cannot answer NotBound, and the caller
     // reads one candidate at a time instead.

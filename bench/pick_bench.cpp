@@ -1,20 +1,25 @@
 // One pick of the element picker in the real window: from one movement of the
 // real pointer over the page in 超文本浏览框1 (an X pointer warp while the
 // left button is held on 图片框2) until all five fields show the element
-// under it, with the outline drawn on the page and the code's lookup counts
-// in the code field's tooltip, as the picker does during every drag. The
-// page holds 5,000 elements. A second figure times the pick itself
-// (pickElementAt with the outline, called with the pointer already in place).
+// under it, the outline frames it and the code's lookup counts are in the
+// code field's tooltip, as the picker does during every drag. The page holds
+// 5,000 elements. A second figure times the pick itself (pickElementAt as in
+// a drag, called with the pointer already in place).
+//
+// Every wait runs the event loop and wakes on events; nothing sleeps the
+// thread that the embedded engine works on.
 //
 // Usage (under X, e.g. Xvfb with openbox, see README.md):
 //   pick_bench [movements]      default 300
 // Prints median and 95th percentile in milliseconds.
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,11 +27,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +76,36 @@ QString bigPage() {
     return html + QStringLiteral("</body>");
 }
 
+// Runs the event loop until `done` holds or `timeoutMs` passed. The
+// condition is looked at whenever the loop has handled what was pending and
+// is about to wait: the thread sleeps only while there is nothing to do, and
+// the browser's processes and the X server get the processors meanwhile.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, [&] {
+                         if (done()) loop.quit();
+                     });
+    deadline.start(timeoutMs);
+    loop.exec();
+    return !timedOut || done();
+}
+
+// Runs the event loop for `ms` milliseconds, handling events as they come.
+void runFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    (void)waitUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
 QVariant evaluate(QWebEngineView& view, const QString& expression) {
     QVariant result;
     bool done = false;
@@ -76,7 +113,7 @@ QVariant evaluate(QWebEngineView& view, const QString& expression) {
         result = value;
         done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    (void)waitUntil([&] { return done; }, 10000);
     return result;
 }
 
@@ -123,10 +160,12 @@ int main(int argc, char** argv) {
     app::MainWindow window;
     app::installOperationTools(window);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return fail("window not shown");
+    if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   10000))
+        return fail("window not shown");
     QWebEngineView& view = *window.browser();
-    if (!QTest::qWaitFor(
-            [&] { return platform::WidgetWindowSystem::instance().isConnected(&view); }, 20000))
+    if (!waitUntil([&] { return platform::WidgetWindowSystem::instance().isConnected(&view); },
+                   20000))
         return fail("the embedded view is not bound");
 
     QTemporaryDir dir;
@@ -137,7 +176,8 @@ int main(int argc, char** argv) {
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
     view.setUrl(QUrl::fromLocalFile(file.fileName()));
     if (!loaded.wait(30000)) return fail("page did not load");
-    QTest::qWait(300);
+    // The page is laid out and painted before anything is measured.
+    runFor(300);
     const int count =
         evaluate(view, QStringLiteral("document.getElementsByTagName('*').length")).toInt();
     const std::vector<Target> targets = visibleTargets(view);
@@ -147,17 +187,15 @@ int main(int argc, char** argv) {
     auto* picture = qobject_cast<QLabel*>(window.control("图片框2"));
     app::ElementPicker* picker = app::elementPickerOf(window);
     QCursor::setPos(picture->mapToGlobal(picture->rect().center()));
-    QTest::qWait(100);
-    if (!xdotool({"mousedown", "1"}) || !QTest::qWaitFor([&] { return picker->dragging(); }, 5000))
+    (void)waitUntil(
+        [&] { return picture->rect().contains(picture->mapFromGlobal(QCursor::pos())); }, 5000);
+    if (!xdotool({"mousedown", "1"}) || !waitUntil([&] { return picker->dragging(); }, 5000))
         return fail("the drag did not start");
 
     // Between two movements the window paints what the last pick wrote, as
     // it does between frames; that paint is timed on its own, outside the
     // movement.
-    const auto settle = [&] {
-        QCoreApplication::processEvents();
-        QTest::qWait(2);
-    };
+    const auto settle = [&] { runFor(2); };
     std::vector<double> movementMs, pickMs, paintMs;
     int missed = 0;
     // Every element of the page has an id or a name or neither; each way
@@ -169,33 +207,33 @@ int main(int argc, char** argv) {
         settle();
         timer.start();
         QCursor::setPos(target.screen);
-        while (window.controlText("编辑框6") != target.outerHtml && timer.elapsed() < 2000)
-            QCoreApplication::processEvents();
+        const auto picked = [&] {
+            return window.controlText("编辑框6") == target.outerHtml &&
+                   picker->outline().screenRect().contains(target.screen);
+        };
+        // The one busy wait: it keeps this thread awake as a thread that
+        // is handling a drag is, so that the figure is the picker's time
+        // and not the time a sleeping thread takes to wake.
+        while (!picked() && timer.elapsed() < 2000) QCoreApplication::processEvents();
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-        if (window.controlText("编辑框6") != target.outerHtml || !toolTipCounts()) ++missed;
+        if (!picked() || !toolTipCounts()) ++missed;
         if (i >= 10) movementMs.push_back(elapsed);  // the first ones warm up
     }
     for (int i = 0; i < movements; ++i) {
         settle();
         timer.start();
         const QPoint at = QCursor::pos();
-        app::PickOptions outlined;
-        outlined.highlight = true;
-        (void)app::pickElementAt(window, {at.x(), at.y()}, outlined);
+        app::PickOptions dragging;
+        dragging.dragging = true;
+        (void)app::pickElementAt(window, {at.x(), at.y()}, dragging);
         pickMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.start();
         QCoreApplication::processEvents();
         paintMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     xdotool({"mouseup", "1"});
-    (void)QTest::qWaitFor([&] { return !picker->dragging(); }, 5000);
-    const bool outlined = !QTest::qWaitFor(
-        [&] {
-            return !evaluate(view, QStringLiteral("document.documentElement.lastElementChild"
-                                                  ".localName === 'script-maker-mark'"))
-                        .toBool();
-        },
-        3000);
+    (void)waitUntil([&] { return !picker->dragging(); }, 5000);
+    const bool outlined = !waitUntil([&] { return !picker->outline().isShown(); }, 3000);
 
     std::printf("page: %d elements, %zu distinct targets, %d movements\n", count, targets.size(),
                 movements);
@@ -203,7 +241,7 @@ int main(int argc, char** argv) {
                 percentile(movementMs, 0.5), percentile(movementMs, 0.95), missed);
     std::printf("picks answered %d, dropped %d, longest hold %.3f ms\n", picker->stats().picks,
                 picker->stats().dropped, double(picker->stats().longestPick.count()) / 1e3);
-    std::printf("pickElementAt with the outline: median %.3f ms, p95 %.3f ms\n",
+    std::printf("pickElementAt as in a drag:     median %.3f ms, p95 %.3f ms\n",
                 percentile(pickMs, 0.5), percentile(pickMs, 0.95));
     std::printf("window paint after a pick:      median %.3f ms, p95 %.3f ms\n",
                 percentile(paintMs, 0.5), percentile(paintMs, 0.95));

@@ -354,38 +354,49 @@ AutomationObject ViewBinding::document(int timeoutMs) {
     return {};
 }
 
-std::variant<AutomationValue, Failure> ViewBinding::call(
+std::optional<ViewBinding::CallScript> ViewBinding::callScript(
     const QString& table, int handle, const QString& nameOrFunction, bool isFunction,
-    const QString& kinds, ResultKind wanted, const Arguments& arguments, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs);
+    const QString& kinds, ResultKind wanted, const Arguments& arguments) {
     QString argumentList;
     QString objects;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) argumentList += QLatin1Char(',');
         if (!appendArgument(argumentList, objects, int(i), arguments[i], *this, table))
-            return Failure::Threw;
+            return std::nullopt;
     }
-    QString tail = QStringLiteral(",") + QString::number(handle) + QLatin1Char(',');
+    CallScript script;
+    script.tail = QStringLiteral(",") + QString::number(handle) + QLatin1Char(',');
     if (isFunction) {
-        tail += QLatin1Char('(') + nameOrFunction + QStringLiteral("\n)");
+        script.tail += QLatin1Char('(') + nameOrFunction + QStringLiteral("\n)");
     } else {
-        appendString(tail, nameOrFunction);
+        appendString(script.tail, nameOrFunction);
     }
-    tail += QLatin1Char(',');
-    appendString(tail, kinds);
-    tail += QLatin1Char(',');
-    appendString(tail, automation::binder::wantedLetter(wanted));
-    tail += QStringLiteral(",[") + argumentList + QStringLiteral("],[") + objects +
-            QStringLiteral("]):[\"Unbound\"]})(window[\"") + tableKey() + QStringLiteral("\"])");
-    QString head = QStringLiteral("(function(e){return typeof e===\"function\"?e(");
-    appendString(head, table);
-    head += QLatin1Char(',');
+    script.tail += QLatin1Char(',');
+    appendString(script.tail, kinds);
+    script.tail += QLatin1Char(',');
+    appendString(script.tail, automation::binder::wantedLetter(wanted));
+    script.tail += QStringLiteral(",[") + argumentList + QStringLiteral("],[") + objects +
+                   QStringLiteral("]):[\"Unbound\"]})(window[\"") + tableKey() +
+                   QStringLiteral("\"])");
+    script.head = QStringLiteral("(function(e){return typeof e===\"function\"?e(");
+    appendString(script.head, table);
+    script.head += QLatin1Char(',');
+    return script;
+}
+
+std::variant<AutomationValue, Failure> ViewBinding::call(
+    const QString& table, int handle, const QString& nameOrFunction, bool isFunction,
+    const QString& kinds, ResultKind wanted, const Arguments& arguments, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs);
+    const auto script =
+        callScript(table, handle, nameOrFunction, isFunction, kinds, wanted, arguments);
+    if (!script) return Failure::Threw;
 
     QVariantList answer;
     for (int attempt = 0;; ++attempt) {
         const int documentsBefore = documents_;
-        auto reply = run(head + takeReleases() + tail, QWebEngineScript::ApplicationWorld,
-                         remainingMs(deadline));
+        auto reply = run(script->head + takeReleases() + script->tail,
+                         QWebEngineScript::ApplicationWorld, remainingMs(deadline));
         if (const auto* failure = std::get_if<Failure>(&reply)) return *failure;
         const QVariant& raw = std::get<QVariant>(reply);
         // No answer at all: the script did not compile (a function that is
@@ -400,7 +411,6 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
             return table.isEmpty() ? Failure::Threw : Failure::Disconnected;
     }
 
-    const QString tag = answer.value(0).toString();
     // Code for the page's own world that execScript left to run there.
     if (answer.size() > 1) {
         const QVariantList last = answer.last().toList();
@@ -416,6 +426,50 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
             }
         }
     }
+    return resultOf(answer, wanted);
+}
+
+void ViewBinding::callLater(const QString& table, int handle, const QString& function,
+                            ResultKind wanted, const Arguments& arguments,
+                            automation::RemoteObject::FunctionAnswer done) {
+    // Every answer reaches `done` from the event loop, never from inside this
+    // call or the engine's own callback.
+    const auto answerLater = [context = context_.get()](
+                                 automation::RemoteObject::FunctionAnswer to,
+                                 std::variant<AutomationValue, Failure> answer) {
+        QTimer::singleShot(0, context, [to = std::move(to), answer = std::move(answer)]() mutable {
+            to(std::move(answer));
+        });
+    };
+    if (page_.isNull()) return answerLater(std::move(done), Failure::Disconnected);
+    const auto script = callScript(table, handle, function, true, QString(), wanted, arguments);
+    if (!script) return answerLater(std::move(done), Failure::Threw);
+    std::weak_ptr<ViewBinding> weak = weak_from_this();
+    const int generation = documents_;
+    page_->runJavaScript(
+        script->head + takeReleases() + script->tail, QWebEngineScript::ApplicationWorld,
+        [weak, generation, wanted, answerLater, done = std::move(done)](const QVariant& raw) {
+            auto binding = weak.lock();
+            if (!binding) return;
+            std::variant<AutomationValue, Failure> answer = Failure::Threw;
+            const QVariantList list = raw.toList();
+            if (raw.typeId() != QMetaType::QVariantList) {
+                // No answer at all: the document went away while the call
+                // ran, or the function did not compile.
+                if (binding->documents_ != generation) answer = Failure::Disconnected;
+            } else if (list.value(0).toString() == QLatin1String("Unbound")) {
+                // The document lost the scripts this object lived in.
+                answer = Failure::Disconnected;
+            } else {
+                answer = binding->resultOf(list, wanted);
+            }
+            answerLater(done, std::move(answer));
+        });
+}
+
+std::variant<AutomationValue, Failure> ViewBinding::resultOf(const QVariantList& answer,
+                                                             ResultKind wanted) {
+    const QString tag = answer.value(0).toString();
     if (tag == QLatin1String("NotBound")) return Failure::NotBound;
     if (tag == QLatin1String("Threw")) return Failure::Threw;
     if (tag == QLatin1String("Gone")) return Failure::Disconnected;
@@ -486,6 +540,12 @@ std::variant<AutomationValue, Failure> ViewObject::runFunction(std::string_view 
     return binding_->call(table_, handle_,
                           QString::fromUtf8(source.data(), qsizetype(source.size())), true,
                           QString(), wanted, arguments, timeoutMs_);
+}
+
+void ViewObject::runFunctionLater(std::string_view source, const Arguments& arguments,
+                                  ResultKind wanted, FunctionAnswer done) {
+    binding_->callLater(table_, handle_, QString::fromUtf8(source.data(), qsizetype(source.size())),
+                        wanted, arguments, std::move(done));
 }
 
 }  // namespace embedded

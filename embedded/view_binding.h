@@ -71,6 +71,14 @@ public:
         const QString& kinds, automation::ResultKind wanted, const automation::Arguments& arguments,
         int timeoutMs);
 
+    // The function call of `call` without waiting: see
+    // RemoteObject::runFunctionLater. The answer is taken as it comes, in
+    // whatever state the page is marked; a page that never answers never
+    // calls `done`.
+    void callLater(const QString& table, int handle, const QString& function,
+                   automation::ResultKind wanted, const automation::Arguments& arguments,
+                   automation::RemoteObject::FunctionAnswer done);
+
     // Lets go of a handle; delivered with the next call, or soon after
     // without waiting for an answer.
     void release(const QString& table, int handle);
@@ -89,7 +97,18 @@ public:
 
 private:
     struct Pending;
+    // A call's script around the releases that go with it.
+    struct CallScript {
+        QString head;
+        QString tail;
+    };
     explicit ViewBinding(QWebEnginePage* page);
+    std::optional<CallScript> callScript(const QString& table, int handle,
+                                         const QString& nameOrFunction, bool isFunction,
+                                         const QString& kinds, automation::ResultKind wanted,
+                                         const automation::Arguments& arguments);
+    std::variant<automation::AutomationValue, automation::Failure> resultOf(
+        const QVariantList& answer, automation::ResultKind wanted);
     std::variant<QVariant, automation::Failure> run(const QString& script, int worldId,
                                                     int timeoutMs);
     bool installInto(int timeoutMs);
@@ -122,6 +141,8 @@ public:
     std::variant<automation::AutomationValue, automation::Failure> runFunction(
         std::string_view source, const automation::Arguments& arguments,
         automation::ResultKind wanted) override;
+    void runFunctionLater(std::string_view source, const automation::Arguments& arguments,
+                          automation::ResultKind wanted, FunctionAnswer done) override;
 
     [[nodiscard]] const std::shared_ptr<ViewBinding>& binding() const { return binding_; }
     [[nodiscard]] const QString& table() const { return table_; }

@@ -2,21 +2,25 @@
 // trip. Called with a document as `this` ("pick", "clear", "watchClicks",
 // "flashClicked") or with an element ("flash"); `key` names the per-window
 // state of these marks, `x` and `y` are a point in the document's own CSS
-// pixels, `highlight` says whether a pick outlines what it found.
+// pixels, `dragging` says whether a drag goes on after this pick (the
+// texts its lookups compare are then kept for the next one; "clear", or a
+// pick that is not dragging, lets them go).
 //
-// The outline and the flash are drawn in one element appended to the top
-// document's root element: fixed, of no size, out of the page's flow and
-// hit testing (pointer-events none, so elementFromPoint never returns it),
-// with every property of it set inline as !important and its boxes in a
-// closed shadow root, so no rule of the page reaches them and they change
-// neither the layout nor the style of anything the page has. It is removed
-// as soon as neither an outline nor a flash shows.
+// The flash is drawn in one element appended to the top document's root
+// element: fixed, of no size, out of the page's flow and hit testing
+// (pointer-events none, so elementFromPoint never returns it), with every
+// property of it set inline as !important and its boxes in a closed shadow
+// root, so no rule of the page reaches them and they change neither the
+// layout nor the style of anything the page has. It is removed as soon as
+// the flash is over. (The picker's outline is drawn by the window over the
+// page, from the box a pick returns.)
 //
 // "pick" returns a JSON text: the element under the point, looked for
 // through same-origin frames down to the innermost document, with the texts
-// the picker shows and how many elements of the page each lookup finds with
-// the code that the picker makes of it (the id, else the name).
-function (action, key, x, y, highlight) {
+// the picker shows, its box in the top document's CSS pixels, and how many
+// elements of the page each lookup finds with the code that the picker
+// makes of it (the id, else the name).
+function (action, key, x, y, dragging) {
     "use strict";
     const HOST_TAG = "script-maker-mark";
     const HOST_STYLE =
@@ -30,7 +34,6 @@ function (action, key, x, y, highlight) {
         "all: initial !important; display: block !important; position: fixed !important;" +
         " box-sizing: border-box !important; pointer-events: none !important;" +
         " border: 2px solid rgb(230, 0, 122) !important;";
-    const OUTLINE_FILL = "rgba(230, 0, 122, 0.12)";
     const FLASH_FILL = "rgba(230, 0, 122, 0.25)";
     const BUTTON_TYPES = ["submit", "button", "reset", "image"];
 
@@ -43,18 +46,34 @@ function (action, key, x, y, highlight) {
     // regard to letter case. Own properties (expandos) and named controls
     // are never taken. A property is read, a method called without
     // arguments; null, undefined, a missing member and a throw give "".
-    function memberText(object, name) {
+    // What a prototype chain declares does not change while one action
+    // runs, so each chain is searched once per name (a pick reads the same
+    // members of thousands of links).
+    const declared = new Map();
+    function declaration(proto, name) {
+        let names = declared.get(proto);
+        if (!names) {
+            names = new Map();
+            declared.set(proto, names);
+        }
+        if (names.has(name)) return names.get(name);
         let found;
-        for (let o = getProto(object); o !== null && !found; o = getProto(o)) found = getOwn(o, name);
+        for (let o = proto; o !== null && !found; o = getProto(o)) found = getOwn(o, name);
         if (!found) {
             const wanted = name.toLowerCase();
-            for (let o = getProto(object); o !== null && !found; o = getProto(o)) {
-                const names = ownNames(o);
-                for (let i = 0; i < names.length && !found; i++) {
-                    if (names[i].toLowerCase() === wanted) found = getOwn(o, names[i]);
+            for (let o = proto; o !== null && !found; o = getProto(o)) {
+                const all = ownNames(o);
+                for (let i = 0; i < all.length && !found; i++) {
+                    if (all[i].toLowerCase() === wanted) found = getOwn(o, all[i]);
                 }
             }
         }
+        names.set(name, found);
+        return found;
+    }
+    function memberText(object, name) {
+        const proto = getProto(object);
+        const found = proto === null ? undefined : declaration(proto, name);
         if (!found) return "";
         try {
             let value;
@@ -68,14 +87,12 @@ function (action, key, x, y, highlight) {
     }
 
     // Letter case ignored for A to Z only, as the library's lookups compare.
+    // Most texts have no capital at all and are taken as they are.
+    const CAPITAL = /[A-Z]/;
     function lowerAZ(text) {
+        if (!CAPITAL.test(text)) return text;
         return text.replace(/[A-Z]/g, (c) => String.fromCharCode(c.charCodeAt(0) + 32));
     }
-    function contains(haystack, needle) {
-        if (needle === "") return haystack !== "";
-        return lowerAZ(haystack).indexOf(lowerAZ(needle)) >= 0;
-    }
-
     function isHtmlDocument(doc) {
         return !!doc && !!doc.documentElement && doc.defaultView !== null &&
                doc.contentType === "text/html";
@@ -86,8 +103,8 @@ function (action, key, x, y, highlight) {
         if (!win) return null;
         if (!Object.prototype.hasOwnProperty.call(win, key)) {
             Object.defineProperty(win, key, {
-                value: {host: null, root: null, outline: null, flash: null, clicked: null,
-                        listener: null},
+                value: {host: null, root: null, flash: null, clicked: null,
+                        listener: null, texts: null, observer: null},
                 configurable: true, enumerable: false, writable: false});
         }
         return win[key];
@@ -106,7 +123,7 @@ function (action, key, x, y, highlight) {
     }
 
     function removeHostWhenIdle(s) {
-        if (s && s.host && !s.outline && !s.flash && s.host.parentNode) {
+        if (s && s.host && !s.flash && s.host.parentNode) {
             s.host.parentNode.removeChild(s.host);
         }
     }
@@ -126,21 +143,6 @@ function (action, key, x, y, highlight) {
                                     "px !important; width: " + width + "px !important; height: " +
                                     height + "px !important; background: " + fill +
                                     " !important;");
-    }
-
-    function clearOutline(doc) {
-        const s = isHtmlDocument(doc) ? state(doc) : null;
-        if (!s || !s.outline) return;
-        s.outline.remove();
-        s.outline = null;
-        removeHostWhenIdle(s);
-    }
-
-    function showOutline(doc, rect) {
-        const s = ensureHost(doc);
-        if (!s) return;
-        if (s.outline && s.outline.parentNode === s.root) place(s.outline, rect, OUTLINE_FILL);
-        else s.outline = box(s, rect, OUTLINE_FILL);
     }
 
     // Where a frame element's document starts, in its own document's pixels.
@@ -200,11 +202,109 @@ function (action, key, x, y, highlight) {
         return true;
     }
 
+    // Elements whose id attribute is exactly the code, duplicates included.
     function countWithId(doc, code) {
+        // A selector cannot hold a NUL (it would match U+FFFD instead).
+        if (code.indexOf("\0") < 0)
+            return doc.querySelectorAll("[id=\"" + CSS.escape(code) + "\"]").length;
         let n = 0;
         const all = doc.querySelectorAll("[id]");
         for (let i = 0; i < all.length; i++) if (all[i].getAttribute("id") === code) n++;
         return n;
+    }
+
+    // The texts that the lookups by title and by address compare, letters A
+    // to Z lower-cased: of every link ("link") or of every button input
+    // ("button") of the document, in document order.
+    function readControlTexts(doc, control) {
+        const texts = {elements: [], text: [], address: []};
+        if (control === "link") {
+            const links = doc.getElementsByTagName("a");
+            for (let i = 0; i < links.length; i++) {
+                texts.elements.push(links[i]);
+                // The text content stands in for the rendered text, which
+                // needs layout: it holds every letter the rendered text
+                // holds (case and blanks aside), so it rules most links out
+                // and the rendered text is read only for the rest.
+                texts.text.push(lowerAZ(links[i].textContent || ""));
+                texts.address.push(lowerAZ(memberText(links[i], "href")));
+            }
+        } else {
+            const inputs = doc.getElementsByTagName("input");
+            for (let i = 0; i < inputs.length; i++) {
+                const type = lowerAZ(memberText(inputs[i], "type"));
+                if (BUTTON_TYPES.indexOf(type) < 0) continue;
+                texts.elements.push(inputs[i]);
+                texts.text.push(lowerAZ(memberText(inputs[i], "value")));
+                texts.address.push(type === "image" ? lowerAZ(memberText(inputs[i], "src")) : "");
+            }
+        }
+        return texts;
+    }
+
+    // Whether a change the observer saw is the marks' own: their element
+    // added, removed or restyled.
+    function ownChange(s, record) {
+        if (record.target === s.host) return true;
+        if (record.type !== "childList") return false;
+        const nodes = [...record.addedNodes, ...record.removedNodes];
+        return nodes.length > 0 && nodes.every((node) => node === s.host);
+    }
+
+    // readControlTexts, kept while a drag lasts: one drag picks many times
+    // over the same page, and reading thousands of links again for every
+    // pick would cost more than the pick itself. Any change of the document
+    // but the marks' own drops the copy (an observer sees them before the
+    // next pick runs, as its records are delivered when the task that made
+    // them ends), and so does a new address, which changes where relative
+    // links lead.
+    function controlTexts(doc, control) {
+        const s = state(doc);
+        if (!s) return readControlTexts(doc, control);
+        if (!s.observer) {
+            s.observer = new MutationObserver((records) => {
+                if (!records.every((record) => ownChange(s, record))) s.texts = null;
+            });
+            s.observer.observe(doc, {subtree: true, childList: true, attributes: true,
+                                     characterData: true});
+        }
+        if (!s.texts || s.texts.address !== doc.URL) s.texts = {address: doc.URL};
+        if (!s.texts[control]) s.texts[control] = readControlTexts(doc, control);
+        return s.texts[control];
+    }
+
+    // Ends what controlTexts keeps, when the drag is over.
+    function forgetControlTexts(doc) {
+        const s = isHtmlDocument(doc) ? state(doc) : null;
+        if (!s) return;
+        if (s.observer) s.observer.disconnect();
+        s.observer = null;
+        s.texts = null;
+    }
+
+    // How many elements of the top document each lookup finds with the code.
+    function countLookups(top, code, control) {
+        const counts = {id: -1, name: -1, title: -1, address: -1};
+        if (code === "") return counts;
+        counts.id = countWithId(top, code);
+        counts.name = top.getElementsByName(code).length;
+        if (control !== "link" && control !== "button") return counts;
+        const texts = controlTexts(top, control);
+        const lower = lowerAZ(code);
+        const rendered = (i) => lowerAZ(memberText(texts.elements[i], "innerText"));
+        // A code with blanks may match a link's rendered text where the text
+        // content has other blanks: then every link's rendered text is read.
+        const quick = !/\s/.test(code);
+        counts.title = 0;
+        counts.address = 0;
+        for (let i = 0; i < texts.elements.length; i++) {
+            const titled = control === "button" ? texts.text[i].indexOf(lower) >= 0
+                           : quick ? texts.text[i].indexOf(lower) >= 0 && rendered(i).indexOf(lower) >= 0
+                                   : rendered(i).indexOf(lower) >= 0;
+            if (titled) counts.title++;
+            if (texts.address[i].indexOf(lower) >= 0) counts.address++;
+        }
+        return counts;
     }
 
     function pick() {
@@ -234,17 +334,9 @@ function (action, key, x, y, highlight) {
             depth++;
         }
         if (!element) {
-            clearOutline(top);
+            if (!dragging) forgetControlTexts(top);
             return JSON.stringify({found: false});
         }
-        if (highlight) {
-            const r = element.getBoundingClientRect();
-            showOutline(top, {left: r.left + offsetX, top: r.top + offsetY,
-                              right: r.right + offsetX, bottom: r.bottom + offsetY});
-        } else {
-            clearOutline(top);
-        }
-
         const id = memberText(element, "ID");
         const name = memberText(element, "Name");
         const code = id !== "" ? id : name;
@@ -254,43 +346,7 @@ function (action, key, x, y, highlight) {
         if (tag === "input" && BUTTON_TYPES.indexOf(lowerAZ(memberText(element, "type"))) >= 0) {
             control = "button";
         }
-
-        // The lookups of the test button and of a script's player run on the
-        // page's top document, so that is where they are counted.
-        const counts = {id: -1, name: -1, title: -1, address: -1};
-        if (code !== "") {
-            counts.id = countWithId(top, code);
-            counts.name = top.getElementsByName(code).length;
-            if (control === "link") {
-                const links = top.getElementsByTagName("a");
-                counts.title = 0;
-                counts.address = 0;
-                // A link's rendered text holds no letter that its text
-                // content lacks (case and blanks aside), so the text
-                // content, which needs no layout, rules most links out.
-                const quick = !/\s/.test(code);
-                for (let i = 0; i < links.length; i++) {
-                    if ((!quick || contains(links[i].textContent || "", code)) &&
-                        contains(memberText(links[i], "innerText"), code)) {
-                        counts.title++;
-                    }
-                    if (contains(memberText(links[i], "href"), code)) counts.address++;
-                }
-            } else if (control === "button") {
-                const inputs = top.getElementsByTagName("input");
-                counts.title = 0;
-                counts.address = 0;
-                for (let i = 0; i < inputs.length; i++) {
-                    const type = lowerAZ(memberText(inputs[i], "type"));
-                    if (BUTTON_TYPES.indexOf(type) < 0) continue;
-                    if (contains(memberText(inputs[i], "value"), code)) counts.title++;
-                    if (type === "image" && contains(memberText(inputs[i], "src"), code)) {
-                        counts.address++;
-                    }
-                }
-            }
-        }
-        return JSON.stringify({
+        const reading = {
             found: true,
             id: id,
             name: name,
@@ -300,15 +356,22 @@ function (action, key, x, y, highlight) {
             control: control,
             frameDepth: depth,
             crossOriginFrame: crossOrigin,
-            counts: counts,
-        });
+            // The lookups of the test button and of a script's player run on
+            // the page's top document, so that is where they are counted.
+            counts: countLookups(top, code, control),
+        };
+        const r = element.getBoundingClientRect();
+        reading.box = {left: r.left + offsetX, top: r.top + offsetY, width: r.width,
+                       height: r.height};
+        if (!dragging) forgetControlTexts(top);
+        return JSON.stringify(reading);
     }
 
     switch (action) {
         case "pick":
             return pick.call(this);
         case "clear":
-            clearOutline(this);
+            forgetControlTexts(this);
             return "";
         case "flash":
             return flash(this) ? "flashed" : "";

@@ -2,11 +2,12 @@
 // pressed on 图片框2, the real pointer is moved over the page in
 // 超文本浏览框1 and released, as a user does (xdotool drives the X server's
 // pointer, so the mouse grab, the hit test and the page's layout are all real).
-// The outline is read from the page and from the screen's pixels.
+// The outline is read from the picker and from the screen's pixels.
 #include "app/element_picker.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -44,6 +46,20 @@ bool xdotool(const QStringList& arguments) {
 
 bool showsImageCursor(const QWidget& widget, QPoint hotSpot) {
     return widget.cursor().shape() == Qt::BitmapCursor && widget.cursor().hotSpot() == hotSpot;
+}
+
+// Fraction of equal pixels of two images of one size.
+double sameness(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 same = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) same += p[col] == q[col];
+    }
+    return double(same) / double(qint64(x.width()) * x.height());
 }
 
 class ElementPickerTest : public tool_window::ToolWindowTest {
@@ -116,7 +132,19 @@ protected:
             .toString();
     }
 
-    // Whether the program's mark element is in the page right now.
+    // Whether the outline over the page frames the element's box (page
+    // pixels), give or take a pixel of rounding.
+    bool outlineFrames(const QRect& box) {
+        if (!picker_->outline().isShown()) return false;
+        const QRect frame = picker_->outline().screenRect();
+        const QRect expected(pageToScreen(box.topLeft()), pageToScreen(box.bottomRight()));
+        const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+        return near(frame.left(), expected.left()) && near(frame.top(), expected.top()) &&
+               near(frame.right(), expected.right()) && near(frame.bottom(), expected.bottom());
+    }
+
+    // Whether an element of the program's is in the page right now (the
+    // test button's flash puts one there while it lasts; the picker never).
     bool pageShowsMark() {
         return evaluate(
                    "!!document.documentElement.lastElementChild &&"
@@ -168,11 +196,14 @@ protected:
             << selector << " not picked; 编辑框6 shows " << field("编辑框6");
     }
 
-    // Moves the pointer somewhere no pick may happen and gives the picker
-    // time to (wrongly) react.
+    // Moves the pointer somewhere no pick may happen and waits until the
+    // picker has looked there (and could have wrongly reacted).
     void dragOffThePage(QPoint point) {
+        const int looks = picker_->stats().looks;
         ASSERT_TRUE(moveTo(point));
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return picker_->stats().looks > looks && QCursor::pos() == point; }, 5000))
+            << "the picker never looked at the movement";
     }
 
     void expectDraggingLook() {
@@ -195,7 +226,26 @@ protected:
     }
 
     void saveScreenshot(const char* name) {
-        QTest::qWait(200);  // let the fields and the page paint
+        // Once the screen shows the window's controls as Qt paints them (the
+        // part above the page; windows over it, such as a tooltip, left out).
+        const auto painted = [&] {
+            const QRect area(0, 0, window().width(), window().control("超文本浏览框1")->y());
+            const QPoint origin = window().mapToGlobal(QPoint(0, 0));
+            QImage screen = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, origin.x(), origin.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+            QImage painted = window().grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            for (QWidget* other : QApplication::topLevelWidgets()) {
+                if (other == &window() || !other->isVisible()) continue;
+                const QRect over(other->frameGeometry().topLeft() - origin,
+                                 other->frameGeometry().size());
+                QPainter(&screen).fillRect(over, Qt::black);
+                QPainter(&painted).fillRect(over, Qt::black);
+            }
+            return sameness(screen, painted) > 0.98;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(painted, 5000)) << "the window is not painted";
         QDir().mkpath(QStringLiteral(TEST_ARTEFACT_DIR));
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_TRUE(shot.save(QStringLiteral(TEST_ARTEFACT_DIR "/") + QLatin1String(name)));
@@ -416,16 +466,18 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
 
     pressOnPicture();
     dragOver("#user");
-    EXPECT_TRUE(pageShowsMark());
+    EXPECT_TRUE(outlineFrames(user)) << "the outline does not frame #user";
+    EXPECT_FALSE(pageShowsMark()) << "the outline was put into the page";
     EXPECT_TRUE(QTest::qWaitFor([&] { return outlineShowsAt(user); }, 5000))
         << "no outline on the screen over #user";
     EXPECT_EQ(evaluate(layout).toString(), before) << "the outline changed the page";
     saveScreenshot("picker_outline_during_drag.png");
 
     dragOver("#pass");
+    EXPECT_TRUE(outlineFrames(pass)) << "the outline did not follow the pointer";
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return outlineShowsAt(pass) && !outlineShowsAt(user); }, 5000))
-        << "the outline did not follow the pointer";
+        << "the outline did not follow the pointer on the screen";
 
     switch (row.end) {
         case DragEnd::Release:
@@ -447,8 +499,9 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
             break;
         }
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pageShowsMark(); }, 5000))
-        << "the mark stayed in the page";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picker_->outline().isShown(); }, 5000))
+        << "the outline stayed over the page";
+    EXPECT_FALSE(pageShowsMark());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !outlineShowsAt(pass); }, 5000))
         << "the outline stayed on the screen";
     EXPECT_EQ(field("编辑框2"), "pass");
@@ -580,6 +633,10 @@ TEST_P(FrameTest, PicksTheElementInsideReadableFrames) {
 
     pressOnPicture();
     dragOver(row.selector);
+    // The outline frames the element where it shows, frames and all.
+    EXPECT_TRUE(outlineFrames(boxOf(row.selector)))
+        << "outline at " << picker_->outline().screenRect().x() << ","
+        << picker_->outline().screenRect().y();
     release();
     EXPECT_EQ(field("编辑框4"), row.id);
     ASSERT_TRUE(picker_->lastReport().has_value());
@@ -594,20 +651,6 @@ TEST_P(FrameTest, PicksTheElementInsideReadableFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameTest, testing::ValuesIn(kFrameCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Fraction of equal pixels of two images of one size.
-double sameness(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 same = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) same += p[col] == q[col];
-    }
-    return double(same) / double(qint64(x.width()) * x.height());
-}
 
 // A page whose script keeps its main thread busy for 800 ms of every 850:
 // during a drag of two seconds over it the window's event loop never stalls
@@ -668,8 +711,8 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     };
     EXPECT_TRUE(QTest::qWaitFor(painted, 1000)) << "the window is not painted after the release";
     saveScreenshot("picker_busy_page_after_release.png");
-    // The page takes the outline off once it gets to it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pageShowsMark(); }, 5000));
+    // The outline went with the release, whatever the page was doing.
+    EXPECT_FALSE(picker_->outline().isShown());
 }
 
 // ---------------------------------------------------------------------------
