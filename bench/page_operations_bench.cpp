@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "page/web_page.h"
 #include "tests/page/no_script_object.h"
 

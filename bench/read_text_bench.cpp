@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 
 namespace {

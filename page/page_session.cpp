@@ -9,7 +9,7 @@
 
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/nested_wait.h"
 #include "automation/websocket_transport.h"
 #include "page/compatibility_layer.h"

@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/embedded_endpoint.h"
 #include "automation/late_bound.h"
 #include "tests/support/browser_fixture.h"

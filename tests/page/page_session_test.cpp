@@ -10,7 +10,7 @@
 
 #include "automation/cdp_remote_object.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 #include "page/web_page.h"
 #include "tests/support/fixture_server.h"

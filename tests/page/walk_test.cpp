@@ -12,7 +12,7 @@
 
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "page/companions.h"
 #include "tests/page/page_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
