@@ -34,10 +34,10 @@ void saveScript(MainWindow& window) {
     }
     const QString path = scriptPath(name);
     const QByteArray bytes = script::encodeScript(window.controlText("编辑框8"));
-    QString error;
-    if (!script::writeScriptFile(path, bytes, &error)) {
+    const automation::Status written = script::writeScriptFile(path, bytes);
+    if (!written.ok()) {
         const QString text = QStringLiteral("脚本保存失败：") + QFileInfo(path).absoluteFilePath() +
-                             QStringLiteral("\n") + error;
+                             QStringLiteral("\n") + written.detail();
         window.showMessage(text.toStdString());
         return;
     }

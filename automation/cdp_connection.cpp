@@ -144,19 +144,25 @@ qint64 CdpConnection::sendCommand(const QString& method, const QJsonObject& para
 
 CdpResult CdpConnection::call(const QString& method, const QJsonObject& params,
                               const QString& sessionId, int timeoutMs) {
-    if (!connected_) {
-        qCInfo(protocolLog) << method << "failed: Disconnected (the connection is closed)";
-        return Failure::Disconnected;
-    }
-    if (isWaiting()) {
-        qCInfo(protocolLog) << method << "failed: Reentered (made while another call waits)";
-        return Failure::Reentered;
-    }
+    // Every failure goes to the log with the method and the call's id.
+    const auto failed = [&](qint64 id, Failure kind, const QString& why) {
+        Status status(kind, why);
+        if (id != 0)
+            qCInfo(protocolLog).noquote()
+                << method << id << "failed:" << status.toString() << sessionId;
+        else
+            qCInfo(protocolLog).noquote() << method << "failed:" << status.toString() << sessionId;
+        return status;
+    };
+    if (!connected_)
+        return failed(0, Failure::Disconnected, QStringLiteral("the connection is closed"));
+    if (isWaiting())
+        return failed(0, Failure::Reentered, QStringLiteral("made while another call waits"));
     if (runsOnPageThread(method) && unresponsive_.contains(sessionId)) {
-        qCInfo(protocolLog) << method << "failed: TimedOut at once (the page has not answered"
-                            << "call" << unresponsive_.value(sessionId) << "since it timed out)"
-                            << sessionId;
-        return Failure::TimedOut;
+        return failed(
+            0, Failure::TimedOut,
+            QStringLiteral("at once: the page has not answered call %1 since it timed out")
+                .arg(unresponsive_.value(sessionId)));
     }
     const int bound = timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs;
     pendingDeadline_ = QDeadlineTimer(bound, Qt::PreciseTimer);
@@ -168,7 +174,8 @@ CdpResult CdpConnection::call(const QString& method, const QJsonObject& params,
     pendingId_ = sendCommand(method, params, sessionId);
     const auto alive = alive_;
     waitNested([&] { return !*alive || replied_ || pendingFailure_ || !connected_; }, bound);
-    if (!*alive) return Failure::Disconnected;
+    if (!*alive)
+        return Status(Failure::Disconnected, QStringLiteral("the connection was destroyed"));
     const qint64 id = pendingId_;
     pendingId_ = 0;
 
@@ -176,39 +183,24 @@ CdpResult CdpConnection::call(const QString& method, const QJsonObject& params,
         QJsonObject reply = std::move(reply_);
         reply_ = {};
         if (reply.contains("error")) {
-            lastError_ = reply.value("error").toObject().value("message").toString();
-            const Failure failure =
-                saysGone(lastError_) ? Failure::Disconnected : Failure::BadReply;
-            qCInfo(protocolLog) << method << id << "failed:" << failureName(failure)
-                                << "(error reply:" << lastError_ << ")";
-            return failure;
+            const QString message = reply.value("error").toObject().value("message").toString();
+            return failed(id, saysGone(message) ? Failure::Disconnected : Failure::BadReply,
+                          QStringLiteral("error reply: %1").arg(message));
         }
         const QJsonValue result = reply.value("result");
-        if (!result.isObject()) {
-            qCInfo(protocolLog) << method << id << "failed: BadReply (no result object)";
-            return Failure::BadReply;
-        }
+        if (!result.isObject())
+            return failed(id, Failure::BadReply, QStringLiteral("no result object"));
         return result.toObject();
     }
-    if (pendingFailure_) {
-        qCInfo(protocolLog) << method << id << "failed:" << failureName(*pendingFailure_) << "("
-                            << pendingWhy_ << ")";
-        return *pendingFailure_;
-    }
-    if (!connected_) {
-        qCInfo(protocolLog) << method << id << "failed: Disconnected (closed while waiting)";
-        return Failure::Disconnected;
-    }
+    if (pendingFailure_) return failed(id, *pendingFailure_, pendingWhy_);
+    if (!connected_)
+        return failed(id, Failure::Disconnected, QStringLiteral("closed while waiting"));
     // No reply yet: it may still come, with objects that nobody will hold.
     abandon(id, sessionId);
-    if (lastWaitEnd() == WaitEnd::Quitting) {
-        qCInfo(protocolLog) << method << id << "failed: TimedOut (the application is quitting)";
-        return Failure::TimedOut;
-    }
+    if (lastWaitEnd() == WaitEnd::Quitting)
+        return failed(id, Failure::TimedOut, QStringLiteral("the application is quitting"));
     if (runsOnPageThread(method)) unresponsive_.insert(sessionId, id);
-    qCInfo(protocolLog) << method << id << "failed: TimedOut (no reply within" << bound << "ms)"
-                        << sessionId;
-    return Failure::TimedOut;
+    return failed(id, Failure::TimedOut, QStringLiteral("no reply within %1 ms").arg(bound));
 }
 
 void CdpConnection::post(const QString& method, const QJsonObject& params,

@@ -17,7 +17,7 @@
 namespace automation {
 
 // The result object of a protocol call, or why there is none.
-using CdpResult = std::variant<QJsonObject, Failure>;
+using CdpResult = std::variant<QJsonObject, Status>;
 
 // One DevTools protocol connection over a transport, used from the thread
 // that created it. Calls are synchronous: call() sends the command and waits
@@ -58,7 +58,8 @@ public:
     // the endpoint itself) and waits for the reply. `timeoutMs` < 0 means the
     // connection's default bound. A protocol error reply gives
     // Failure::Disconnected when it says the object, its context or the
-    // session is gone, else Failure::BadReply; lastError() has its message.
+    // session is gone, else Failure::BadReply, with the reply's message as
+    // the detail.
     CdpResult call(const QString& method, const QJsonObject& params = {},
                    const QString& sessionId = {}, int timeoutMs = -1);
 
@@ -88,8 +89,6 @@ public:
         return unresponsive_.contains(sessionId);
     }
 
-    // The message of the last protocol error reply, for diagnostics.
-    [[nodiscard]] const QString& lastError() const { return lastError_; }
     // Messages received that were not JSON objects with an id or a method.
     [[nodiscard]] int malformedMessages() const { return malformed_; }
     // Replies that came after their call had ended, and were not parsed.
@@ -128,7 +127,6 @@ private:
 
     std::vector<std::pair<int, EventHandler>> handlers_;
     int nextHandle_ = 1;
-    QString lastError_;
     int malformed_ = 0;
     int lateReplies_ = 0;
     std::shared_ptr<bool> alive_;

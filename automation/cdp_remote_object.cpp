@@ -201,7 +201,9 @@ std::variant<QJsonObject, Failure> CdpRemoteObject::callRaw(const QString& decla
     if (byValue) params.insert("returnByValue", true);
     CdpResult reply = session_->call("Runtime.callFunctionOn", params, timeoutMs_);
     for (int attempt = 0;; ++attempt) {
-        if (const auto* failure = std::get_if<Failure>(&reply)) return *failure;
+        // The connection logged the reason; the caller needs the kind.
+        if (const auto* failure = std::get_if<Status>(&reply))
+            return failure->kind().value_or(Failure::BadReply);
         const QJsonObject& result = std::get<QJsonObject>(reply);
         const QJsonValue exception = result.value("exceptionDetails");
         if (exception.isUndefined()) break;

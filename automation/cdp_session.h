@@ -23,14 +23,16 @@ namespace automation {
 class CdpSession : public std::enable_shared_from_this<CdpSession> {
 public:
     // Creates a blank page target on a browser-level connection and attaches
-    // to it. Null when the browser does not finish that within `timeoutMs`,
-    // which bounds the whole set-up (< 0: each step the connection's default).
+    // to it. Null (and `status`, when given, says why) when the browser does
+    // not finish that within `timeoutMs`, which bounds the whole set-up
+    // (< 0: each step the connection's default).
     static std::shared_ptr<CdpSession> createPage(std::shared_ptr<CdpConnection> connection,
-                                                  int timeoutMs = -1);
+                                                  int timeoutMs = -1, Status* status = nullptr);
     // Uses a connection to a page endpoint (ws://.../devtools/page/<id>); the
     // set-up takes at most `timeoutMs` in all.
     static std::shared_ptr<CdpSession> forPageEndpoint(std::shared_ptr<CdpConnection> connection,
-                                                       int timeoutMs = -1);
+                                                       int timeoutMs = -1,
+                                                       Status* status = nullptr);
 
     ~CdpSession();
     CdpSession(const CdpSession&) = delete;
@@ -41,19 +43,20 @@ public:
 
     // Adds a script that runs in every new document of this page (and its
     // frames) before the document's own scripts. Affects documents created
-    // after the call. False when the browser refused or did not answer.
-    bool addScriptToNewDocuments(const QString& source, int timeoutMs = -1);
+    // after the call. A failure when the browser refused or did not answer.
+    Status addScriptToNewDocuments(const QString& source, int timeoutMs = -1);
 
     // Navigates the page and waits until the new document's load event, at
-    // most `timeoutMs`. False on a network error, a time-out or a refusal.
-    bool navigate(const QString& url, int timeoutMs = -1);
+    // most `timeoutMs`. A failure says which: the network error
+    // (Failure::Unreachable), the time-out, the refusal or the lost browser.
+    Status navigate(const QString& url, int timeoutMs = -1);
 
     // The page's current document; empty when it cannot be had.
     AutomationObject document(int timeoutMs = -1);
 
     // Evaluates `expression` in the page and returns its value as JSON (for
-    // tests and tools; page exceptions give Failure::Threw).
-    std::variant<QJsonValue, Failure> evaluate(const QString& expression, int timeoutMs = -1);
+    // tests and tools; page exceptions give Failure::Threw with their text).
+    std::variant<QJsonValue, Status> evaluate(const QString& expression, int timeoutMs = -1);
 
     // Whether the page's alert, confirm, prompt and before-unload dialogs are
     // accepted as soon as they open. On for pages this session created (a
@@ -76,7 +79,7 @@ public:
 private:
     CdpSession(std::shared_ptr<CdpConnection> connection, QString targetId, QString sessionId,
                bool ownsTarget);
-    bool prepare(const QDeadlineTimer& deadline);
+    Status prepare(const QDeadlineTimer& deadline);
 
     std::shared_ptr<CdpConnection> connection_;
     QString targetId_;

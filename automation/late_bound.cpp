@@ -1,8 +1,16 @@
 #include "automation/late_bound.h"
 
+#include <QLoggingCategory>
+#include <QStringList>
 #include <array>
 
 namespace automation {
+
+// Why a late-bound call came back empty. Silent by default, like the
+// protocol category: QT_LOGGING_RULES="scriptmaker.binding.info=true" shows
+// each failed call with its kind and reason, and each call for an object that
+// gave none (the usual first step of an operation on a missing element).
+Q_LOGGING_CATEGORY(bindingLog, "scriptmaker.binding", QtWarningMsg)
 
 namespace {
 
@@ -24,15 +32,74 @@ struct ScopeState {
 
 thread_local ScopeState scope;
 
+// What a failure of a late-bound call means, for the log.
+QString reason(Failure failure) {
+    switch (failure) {
+        case Failure::EmptyObject:
+            return QStringLiteral("called on an empty holder (an earlier call found nothing)");
+        case Failure::NotBound:
+            return QStringLiteral("the object has no member of that name and kind");
+        case Failure::Threw:
+            return QStringLiteral("the member threw, or its value did not convert");
+        case Failure::Disconnected:
+            return QStringLiteral("the browser is gone or the object's document died");
+        case Failure::TimedOut:
+            return QStringLiteral("no answer within the call's bound");
+        case Failure::Reentered:
+            return QStringLiteral("made while another call was waiting");
+        case Failure::BadReply:
+            return QStringLiteral("the answer could not be read");
+        default:
+            return {};
+    }
+}
+
+// The call as a log shows it: the member's name and its text or number
+// arguments ("getElementById(\"user\")"); objects show as "object".
+QString callText(std::string_view name, const Arguments& arguments) {
+    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (arguments.empty()) return text;
+    QStringList shown;
+    for (const Argument& argument : arguments) {
+        if (const auto* string = std::get_if<std::string>(&argument))
+            shown << QLatin1Char('"') + QString::fromStdString(*string) + QLatin1Char('"');
+        else if (const auto* integer = std::get_if<std::int32_t>(&argument))
+            shown << QString::number(*integer);
+        else if (const auto* number = std::get_if<double>(&argument))
+            shown << QString::number(*number);
+        else
+            shown << QStringLiteral("object");
+    }
+    return text + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 std::variant<AutomationValue, Failure> run(const AutomationObject& object, std::string_view name,
                                            std::span<const MemberKind> kinds,
                                            const Arguments& arguments, ResultKind wanted) {
-    if (object.isEmpty()) return Failure::EmptyObject;
-    if (scope.fatal) return *scope.fatal;
+    if (object.isEmpty()) {
+        qCInfo(bindingLog).noquote()
+            << callText(name, arguments)
+            << "failed:" << Status(Failure::EmptyObject, reason(Failure::EmptyObject)).toString();
+        return Failure::EmptyObject;
+    }
+    if (scope.fatal) {
+        qCInfo(bindingLog).noquote()
+            << callText(name, arguments) << "not tried:"
+            << Status(*scope.fatal, QStringLiteral("an earlier call of the operation failed so"))
+                   .toString();
+        return *scope.fatal;
+    }
     auto outcome = object.remote()->invoke(Invocation{name, kinds, arguments, wanted});
-    if (const auto* failure = std::get_if<Failure>(&outcome);
-        failure && scope.depth > 0 && isFatal(*failure)) {
-        scope.fatal = *failure;
+    if (const auto* failure = std::get_if<Failure>(&outcome)) {
+        if (scope.depth > 0 && isFatal(*failure)) scope.fatal = *failure;
+        qCInfo(bindingLog).noquote() << callText(name, arguments)
+                                     << "failed:" << Status(*failure, reason(*failure)).toString();
+    } else if (wanted == ResultKind::Object && bindingLog().isInfoEnabled()) {
+        const auto& storage = std::get<AutomationValue>(outcome).storage();
+        const auto* result = std::get_if<AutomationObject>(&storage);
+        if (!result || result->isEmpty())
+            qCInfo(bindingLog).noquote()
+                << callText(name, arguments) << "gave no object (null, or not an object)";
     }
     return outcome;
 }

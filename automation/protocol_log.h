@@ -13,7 +13,4 @@ namespace automation {
 // every command sent and every message received.
 Q_DECLARE_LOGGING_CATEGORY(protocolLog)
 
-// The name of a failure kind, for log lines ("TimedOut", "Disconnected"...).
-const char* failureName(Failure failure);
-
 }  // namespace automation

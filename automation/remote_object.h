@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "automation/status.h"
+
 namespace automation {
 
 class AutomationObject;
@@ -46,26 +48,6 @@ struct Invocation {
     const Arguments& arguments;
     ResultKind wanted;
 };
-
-// Why a call failed. The public operations turn every failure into the empty
-// value of their kind; the reason is kept for tests and diagnostics.
-enum class Failure {
-    EmptyObject,   // the holder held nothing
-    NotBound,      // no member of that name and kind
-    Threw,         // the member threw, or a conversion failed
-    Disconnected,  // the browser is gone or the object's document died
-    TimedOut,      // no answer within the call's time bound
-    Reentered,     // a call was made while another one was still waiting
-    BadReply,      // the browser answered something malformed
-};
-
-// Whether a failure means that the object's model cannot answer now: a walk
-// or an operation of several calls stops at the first such failure instead
-// of paying the same bound again for every step that is left.
-constexpr bool isFatal(Failure failure) {
-    return failure == Failure::Disconnected || failure == Failure::TimedOut ||
-           failure == Failure::Reentered;
-}
 
 // A batch read over a collection: the text of member `name` of the
 // candidates at positions first .. first + count - 1 (the collection's

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "page/web_page.h"
 #include "tests/page/no_script_object.h"
 
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
 
     automation::ChromiumLauncher browser;
-    if (!browser.start()) {
-        std::fprintf(stderr, "chromium did not start: %s\n", qPrintable(browser.errorText()));
+    if (const automation::Status started = browser.start(); !started.ok()) {
+        std::fprintf(stderr, "chromium did not start: %s\n", qPrintable(started.toString()));
         return 1;
     }
 

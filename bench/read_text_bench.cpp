@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 
 namespace {
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
 
     automation::ChromiumLauncher browser;
-    if (!browser.start()) {
-        std::fprintf(stderr, "cannot start Chromium: %s\n", qPrintable(browser.errorText()));
+    if (const automation::Status started = browser.start(); !started.ok()) {
+        std::fprintf(stderr, "cannot start Chromium: %s\n", qPrintable(started.toString()));
         return 1;
     }
     auto session = browser.newPage();

@@ -1,5 +1,6 @@
 #include "page/collection_walk.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,8 @@
 #include "page/text_rules.h"
 
 namespace page::walk {
+
+Q_LOGGING_CATEGORY(walkLog, "scriptmaker.page.walk", QtWarningMsg)
 
 namespace {
 
@@ -61,8 +64,11 @@ CollectionWalk::CollectionWalk(const AutomationObject& collection)
     auto length = automation::readNumberChecked(collection, "length");
     if (const auto* number = std::get_if<double>(&length)) {
         length_ = truncateToInt32(*number);
-    } else if (automation::isFatal(std::get<Failure>(length))) {
-        stopped_ = true;
+    } else {
+        const Failure failure = std::get<Failure>(length);
+        status_ =
+            automation::Status(failure, QStringLiteral("the collection's length cannot be read"));
+        stopped_ = automation::isFatal(failure);
     }
 }
 
@@ -70,32 +76,54 @@ AutomationObject CollectionWalk::item(std::int32_t position) const {
     return automation::callForObject(collection_, "item", {static_cast<double>(position)});
 }
 
-bool CollectionWalk::pastDeadline() const { return std::chrono::steady_clock::now() >= deadline_; }
+bool CollectionWalk::pastDeadline(std::int32_t position) {
+    if (std::chrono::steady_clock::now() < deadline_) return false;
+    status_ = automation::Status(Failure::TimedOut,
+                                 QStringLiteral("the walk's deadline of %1 s passed at position %2")
+                                     .arg(kDeadline.count() / 1000)
+                                     .arg(position));
+    return true;
+}
 
-void CollectionWalk::stop(Failure failure) {
+void CollectionWalk::stop(Failure failure, std::int32_t position) {
     stopped_ = true;
+    status_ =
+        automation::Status(failure, QStringLiteral("a read failed at position %1").arg(position));
     automation::FailureScope::note(failure);
+}
+
+void CollectionWalk::endedAt(std::int32_t position) {
+    qCInfo(walkLog).noquote() << "the collection ended at position" << position
+                              << "(its length said" << length_ << ")";
 }
 
 std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t from) {
     for (std::int32_t position = from; position < length_; ++position) {
-        if (pastDeadline()) return std::nullopt;
+        if (pastDeadline(position)) return std::nullopt;
         auto fetched =
             automation::callForObjectChecked(collection_, "item", {static_cast<double>(position)});
         auto* candidate = std::get_if<AutomationObject>(&fetched);
         if (!candidate) {
-            if (automation::isFatal(std::get<Failure>(fetched))) stop(std::get<Failure>(fetched));
+            if (automation::isFatal(std::get<Failure>(fetched)))
+                stop(std::get<Failure>(fetched), position);
+            else
+                status_ =
+                    automation::Status(std::get<Failure>(fetched),
+                                       QStringLiteral("no candidate at position %1").arg(position));
             return std::nullopt;
         }
         // No candidate at this position: the collection ends here.
-        if (candidate->isEmpty()) return std::nullopt;
+        if (candidate->isEmpty()) {
+            endedAt(position);
+            return std::nullopt;
+        }
 
         std::optional<Failure> fatal;
         if (!rule.gateProperty.empty()) {
             const auto gate =
                 textOrEmpty(automation::readTextChecked(*candidate, rule.gateProperty), fatal);
             if (!gate) {
-                stop(*fatal);
+                stop(*fatal, position);
                 return std::nullopt;
             }
             if (!passesGate(rule, *gate)) continue;
@@ -104,7 +132,7 @@ std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t
         if (!rule.property.empty()) {
             text = textOrEmpty(automation::readTextChecked(*candidate, rule.property), fatal);
             if (!text) {
-                stop(*fatal);
+                stop(*fatal, position);
                 return std::nullopt;
             }
         }
@@ -114,17 +142,43 @@ std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t
 }
 
 std::optional<Found> CollectionWalk::findFirst(const Rule& rule) {
-    if (collection_.isEmpty() || automation::FailureScope::current()) return std::nullopt;
+    std::optional<Found> found = search(rule);
+    if (!found) {
+        const QString property =
+            QString::fromUtf8(rule.property.data(), qsizetype(rule.property.size()));
+        qCInfo(walkLog).noquote() << "a walk over" << length_ << "candidates, comparing"
+                                  << (property.isEmpty() ? QStringLiteral("nothing") : property)
+                                  << "found nothing:"
+                                  << (status_.ok() ? QStringLiteral("no candidate passed")
+                                                   : status_.toString());
+    }
+    return found;
+}
+
+std::optional<Found> CollectionWalk::search(const Rule& rule) {
+    if (collection_.isEmpty()) {
+        status_ =
+            automation::Status(Failure::EmptyObject, QStringLiteral("there is no collection"));
+        return std::nullopt;
+    }
+    if (const auto fatal = automation::FailureScope::current()) {
+        status_ = automation::Status(*fatal, QStringLiteral("not walked: an earlier call of the "
+                                                            "operation failed so"));
+        return std::nullopt;
+    }
+    // The length could not be read: status_ has why.
+    if (stopped_ || (length_ == 0 && !status_.ok())) return std::nullopt;
+    status_ = {};
     std::int32_t chunk = kFirstChunk;
     for (std::int32_t first = 0; first < length_ && !stopped_;) {
-        if (pastDeadline()) return std::nullopt;
+        if (pastDeadline(first)) return std::nullopt;
         const std::int32_t count = std::min(chunk, length_ - first);
         const automation::TextBatch batch{rule.property, first, count, rule.gateProperty,
                                           rule.gateValues};
         auto answer = collection_.remote()->readTexts(batch);
         if (const auto* failure = std::get_if<Failure>(&answer)) {
             if (automation::isFatal(*failure)) {
-                stop(*failure);
+                stop(*failure, first);
                 return std::nullopt;
             }
             // A model without batch reads, or an answer that cannot be
@@ -136,15 +190,30 @@ std::optional<Found> CollectionWalk::findFirst(const Rule& rule) {
             if (!rule.matches(texts.texts[k])) continue;
             auto kept = collection_.remote()->keptCandidate(static_cast<std::int32_t>(k));
             if (const auto* failure = std::get_if<Failure>(&kept)) {
-                if (automation::isFatal(*failure)) stop(*failure);
+                if (automation::isFatal(*failure))
+                    stop(*failure, texts.positions[k]);
+                else
+                    status_ = automation::Status(
+                        *failure, QStringLiteral("the candidate that passed at position %1 "
+                                                 "cannot be had")
+                                      .arg(texts.positions[k]));
                 return std::nullopt;
             }
             const auto* object = std::get_if<AutomationObject>(
                 &std::get<automation::AutomationValue>(kept).storage());
-            if (!object || object->isEmpty()) return std::nullopt;
+            if (!object || object->isEmpty()) {
+                status_ = automation::Status(
+                    Failure::EmptyObject,
+                    QStringLiteral("the candidate that passed at position %1 is gone")
+                        .arg(texts.positions[k]));
+                return std::nullopt;
+            }
             return Found{texts.positions[k], object->duplicate()};
         }
-        if (texts.visited < count) return std::nullopt;  // the collection ended early
+        if (texts.visited < count) {  // the collection ended early
+            endedAt(first + texts.visited);
+            return std::nullopt;
+        }
         first += count;
         chunk = std::min(chunk * kChunkGrowth, kLargestChunk);
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "automation/automation_object.h"
+#include "automation/status.h"
 
 // The collection walk that the locating operations share: the length is read
 // once, candidates are visited in the collection's order from the first, and
@@ -28,6 +29,9 @@
 // - at the first time-out or lost browser (automation::isFatal), which the
 //   surrounding automation::FailureScope then carries;
 // - when its overall deadline has passed.
+//
+// A walk that finds nothing says why in the "scriptmaker.page.walk" logging
+// category (silent by default), and status() has the failure, if any.
 namespace page::walk {
 
 // A number read from the document as a 32-bit count: truncated toward zero;
@@ -67,19 +71,28 @@ public:
     // The first candidate that passes `rule`, or nothing.
     std::optional<Found> findFirst(const Rule& rule);
 
+    // Why the last findFirst() found nothing: OK when the walk went through
+    // the collection and no candidate passed, else the failure that ended
+    // it (a time-out, a lost browser, the deadline, a collection that could
+    // not be read).
+    [[nodiscard]] const automation::Status& status() const { return status_; }
+
     // The candidate at a 0-based position ("item" with the position as a
     // double-precision number).
     [[nodiscard]] automation::AutomationObject item(std::int32_t position) const;
 
 private:
+    std::optional<Found> search(const Rule& rule);
     std::optional<Found> findOneByOne(const Rule& rule, std::int32_t from);
-    [[nodiscard]] bool pastDeadline() const;
-    void stop(automation::Failure failure);
+    [[nodiscard]] bool pastDeadline(std::int32_t position);
+    void stop(automation::Failure failure, std::int32_t position);
+    void endedAt(std::int32_t position);
 
     const automation::AutomationObject& collection_;
     std::int32_t length_ = 0;
     std::chrono::steady_clock::time_point deadline_;
     bool stopped_ = false;  // the model failed in a way that reading on cannot mend
+    automation::Status status_;
 };
 
 }  // namespace page::walk

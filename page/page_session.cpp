@@ -1,17 +1,13 @@
 #include "page/page_session.h"
 
 #include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
 
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
-#include "automation/nested_wait.h"
-#include "automation/websocket_transport.h"
+#include "automation/chromium_launcher.h"
+#include "automation/embedded_endpoint.h"
 #include "page/compatibility_layer.h"
 #include "page/web_page.h"
 
@@ -22,14 +18,14 @@ namespace page {
 namespace {
 
 using automation::CdpResult;
+using automation::Failure;
+using automation::Status;
 
-void fail(QString* error, const QString& reason) {
-    qCInfo(lcPageSession).noquote() << reason;
-    if (error) *error = reason;
-}
-
-void note(QString* error, const QString& reason) {
-    if (error) *error = reason;
+// Logs a failure of the session's set-up and hands it to the caller that
+// asked for it.
+void fail(Status* status, Status failure) {
+    qCInfo(lcPageSession).noquote() << failure.toString();
+    if (status) *status = std::move(failure);
 }
 
 // How long the tasks that an action queued get to run before the action
@@ -41,134 +37,98 @@ int remaining(const QDeadlineTimer& deadline) {
     return int(qMax<qint64>(1, deadline.remainingTime()));
 }
 
-// GET of a small JSON document, waiting in the library's nested wait.
-bool httpGet(const QUrl& url, int timeoutMs, QByteArray& body, QString& reason) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    bool finished = false;
-    QObject::connect(reply.get(), &QNetworkReply::finished, [&] {
-        finished = true;
-        automation::wakeWait();
-    });
-    if (!automation::waitNested([&] { return finished; }, timeoutMs)) {
-        reply->abort();
-        reason = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-        return false;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        reason = reply->errorString();
-        return false;
-    }
-    body = reply->readAll();
-    return true;
-}
-
-// The browser's socket address that an http endpoint names, on the host
-// and port the user gave: a browser answers with the address it believes
-// it has, which behind a forwarded port or a grid node is not the one that
-// reaches it, and a listing must not send us elsewhere anyway.
-bool socketAddressOf(const QUrl& endpoint, const QDeadlineTimer& deadline, QUrl& socket,
-                     QString& reason) {
-    QUrl version = endpoint;
-    version.setPath(QStringLiteral("/json/version"));
-    QByteArray body;
-    if (!httpGet(version, remaining(deadline), body, reason)) return false;
-    const QString address =
-        QJsonDocument::fromJson(body).object().value("webSocketDebuggerUrl").toString();
-    const QUrl named(address);
-    if (address.isEmpty() || !named.isValid()) {
-        reason = QStringLiteral("%1 names no browser socket (is it a DevTools endpoint?)")
-                     .arg(version.toString());
-        return false;
-    }
-    socket = endpoint;
-    socket.setScheme(endpoint.scheme() == QLatin1String("https") ? QStringLiteral("wss")
-                                                                 : QStringLiteral("ws"));
-    socket.setPath(named.path());
-    return true;
-}
-
 }  // namespace
 
-std::unique_ptr<PageSession> PageSession::launch(const LaunchOptions& options, QString* error) {
+std::unique_ptr<PageSession> PageSession::launch(const LaunchOptions& options, Status* status) {
     automation::ChromiumLauncher::Options launch;
     launch.executable = options.executable;
     launch.headless = !options.visible;
     launch.extraArguments = options.extraArguments;
     launch.startTimeoutMs = options.startTimeoutMs;
     auto browser = std::make_shared<automation::ChromiumLauncher>(launch);
-    if (!browser->start()) {
-        fail(error, browser->errorText());
+    if (Status started = browser->start(); !started.ok()) {
+        fail(status, std::move(started));
         return nullptr;
     }
-    auto session = browser->newPage(options.startTimeoutMs);
+    Status opened;
+    auto session = browser->newPage(options.startTimeoutMs, &opened);
     if (!session) {
-        fail(error, QStringLiteral("the browser opened no page"));
+        fail(status,
+             Status(opened.kind().value_or(Failure::Disconnected),
+                    QStringLiteral("the browser opened no page (%1)").arg(opened.detail())));
         return nullptr;
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->browser_ = std::move(browser);
     page->session_ = std::move(session);
     page->ownsPage_ = true;
-    if (!page->prepare(error)) return nullptr;
+    if (Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
     return page;
 }
 
 std::unique_ptr<PageSession> PageSession::connect(const QString& endpoint, int timeoutMs,
-                                                  QString* error) {
+                                                  Status* status) {
     const QDeadlineTimer deadline(timeoutMs);
     const QUrl url(endpoint, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    const bool http = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    const bool socket = scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
-    if (!url.isValid() || url.host().isEmpty() || (!http && !socket)) {
-        fail(error, QStringLiteral("\"%1\" is not a DevTools endpoint: give http://host:port or "
-                                   "ws://host:port/devtools/browser/<id>")
-                        .arg(endpoint));
+    if (!url.isValid()) {
+        fail(status,
+             Status(Failure::BadArgument,
+                    QStringLiteral("\"%1\" is not a DevTools endpoint: give "
+                                   "http://host:port or ws://host:port/devtools/browser/<id>")
+                        .arg(endpoint)));
         return nullptr;
     }
-    QUrl socketUrl = url;
-    QString reason;
-    if (http && !socketAddressOf(url, deadline, socketUrl, reason)) {
-        fail(error, QStringLiteral("cannot reach %1: %2").arg(endpoint, reason));
+    // The automation layer finds the socket (on the host given) and opens it.
+    Status connected;
+    auto connection = automation::connectEndpoint(url, remaining(deadline), &connected);
+    if (!connection) {
+        fail(status, std::move(connected));
         return nullptr;
     }
-    auto transport = std::make_unique<automation::WebSocketTransport>();
-    if (!transport->open(socketUrl, remaining(deadline))) {
-        fail(error, QStringLiteral("cannot open the DevTools socket %1").arg(socketUrl.toString()));
-        return nullptr;
-    }
-    auto connection = std::make_shared<automation::CdpConnection>(std::move(transport));
-    const bool pageEndpoint = socketUrl.path().startsWith(QLatin1String("/devtools/page/"));
-    auto session = pageEndpoint
-                       ? automation::CdpSession::forPageEndpoint(connection, remaining(deadline))
-                       : automation::CdpSession::createPage(connection, remaining(deadline));
+    const bool pageEndpoint =
+        (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss")) &&
+        url.path().startsWith(QLatin1String("/devtools/page/"));
+    Status opened;
+    auto session =
+        pageEndpoint
+            ? automation::CdpSession::forPageEndpoint(connection, remaining(deadline), &opened)
+            : automation::CdpSession::createPage(connection, remaining(deadline), &opened);
     if (!session) {
-        fail(error, QStringLiteral("%1 opened no page for us").arg(endpoint));
+        fail(
+            status,
+            Status(opened.kind().value_or(Failure::Disconnected),
+                   QStringLiteral("%1 opened no page for us (%2)").arg(endpoint, opened.detail())));
         return nullptr;
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->session_ = std::move(session);
     page->ownsPage_ = !pageEndpoint;
-    if (!page->prepare(error)) return nullptr;
+    if (Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
     return page;
 }
 
 std::unique_ptr<PageSession> PageSession::adopt(std::shared_ptr<automation::CdpSession> session,
-                                                QString* error) {
+                                                Status* status) {
     if (!session || !session->isConnected()) {
-        fail(error, QStringLiteral("no page session"));
+        fail(status, Status(Failure::Disconnected, QStringLiteral("no page session")));
         return nullptr;
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->session_ = std::move(session);
-    if (!page->prepare(error)) return nullptr;
+    if (Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
     return page;
 }
 
-bool PageSession::prepare(QString* error) {
+Status PageSession::prepare() {
     eventHandler_ = session_->connection().addEventHandler(
         [this](const QString& method, const QJsonObject& params, const QString& sessionId) {
             if (sessionId == session_->sessionId()) onEvent(method, params);
@@ -179,33 +139,42 @@ bool PageSession::prepare(QString* error) {
             result->value("frameTree").toObject().value("frame").toObject().value("id").toString();
     }
     if (mainFrame_.isEmpty()) {
-        fail(error, QStringLiteral("the page does not tell its frames"));
-        return false;
+        const auto* failure = std::get_if<Status>(&tree);
+        return Status(failure ? failure->kind().value_or(Failure::BadReply) : Failure::BadReply,
+                      QStringLiteral("the page does not tell its frames"));
     }
-    if (!session_->addScriptToNewDocuments(compatibilityLayerSource())) {
-        fail(error, QStringLiteral("the page refused the compatibility layer"));
-        return false;
+    if (Status added = session_->addScriptToNewDocuments(compatibilityLayerSource()); !added.ok()) {
+        return Status(
+            added.kind().value_or(Failure::BadReply),
+            QStringLiteral("the page refused the compatibility layer (%1)").arg(added.detail()));
     }
     // The document that is already there gets it too (twice is harmless).
     session_->evaluate(compatibilityLayerSource());
-    return true;
+    return {};
 }
 
-std::unique_ptr<PageSession> PageSession::openAnotherPage(QString* error) {
+std::unique_ptr<PageSession> PageSession::openAnotherPage(Status* status) {
     if (!isConnected() || session_->sessionId().isEmpty()) {
-        fail(error, QStringLiteral("no browser to open another page in"));
+        fail(status,
+             Status(Failure::Disconnected, QStringLiteral("no browser to open another page in")));
         return nullptr;
     }
-    auto session = automation::CdpSession::createPage(session_->sharedConnection());
+    Status opened;
+    auto session = automation::CdpSession::createPage(session_->sharedConnection(), -1, &opened);
     if (!session) {
-        fail(error, QStringLiteral("the browser opened no page"));
+        fail(status,
+             Status(opened.kind().value_or(Failure::Disconnected),
+                    QStringLiteral("the browser opened no page (%1)").arg(opened.detail())));
         return nullptr;
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->browser_ = browser_;
     page->session_ = std::move(session);
     page->ownsPage_ = true;
-    if (!page->prepare(error)) return nullptr;
+    if (Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
     return page;
 }
 
@@ -255,54 +224,46 @@ void PageSession::onEvent(const QString& method, const QJsonObject& params) {
     }
 }
 
-bool PageSession::navigate(const QString& address, QString* error, int timeoutMs) {
-    QString reason;
-    const bool loaded = load(address, reason, timeoutMs);
-    if (!loaded) {
-        lastError_ = reason;
-        fail(error, reason);
-    }
+Status PageSession::navigate(const QString& address, int timeoutMs) {
+    Status loaded = load(address, timeoutMs);
+    if (!loaded.ok()) qCInfo(lcPageSession).noquote() << loaded.toString();
     return loaded;
 }
 
-bool PageSession::load(const QString& address, QString& reason, int timeoutMs) {
-    QString* error = &reason;
-    if (!isConnected()) {
-        note(error, QStringLiteral("the browser went away"));
-        return false;
-    }
+Status PageSession::load(const QString& address, int timeoutMs) {
+    const auto gone = [] {
+        return Status(Failure::Disconnected, QStringLiteral("the browser went away"));
+    };
+    if (!isConnected()) return gone();
     if (timeoutMs < 0) timeoutMs = defaultTimeout();
     const QDeadlineTimer deadline(timeoutMs);
+    const auto late = [&] {
+        return Status(
+            Failure::TimedOut,
+            QStringLiteral("%1 did not load within %2 s").arg(address).arg(timeoutMs / 1000.0));
+    };
     loaded_.clear();
     const CdpResult navigated =
         session_->call(QStringLiteral("Page.navigate"), {{"url", address}}, timeoutMs);
     const auto* result = std::get_if<QJsonObject>(&navigated);
     if (!result) {
-        const auto failure = std::get<automation::Failure>(navigated);
-        note(
-            error,
-            !isConnected() ? QStringLiteral("the browser went away")
-            : failure == automation::Failure::TimedOut
-                ? QStringLiteral("%1 did not load within %2 s").arg(address).arg(timeoutMs / 1000.0)
-                : QStringLiteral("the browser refused to load %1").arg(address));
-        return false;
+        const Status& failure = std::get<Status>(navigated);
+        if (!isConnected()) return gone();
+        if (failure.is(Failure::TimedOut)) return late();
+        return Status(failure.kind().value_or(Failure::BadReply),
+                      QStringLiteral("the browser refused to load %1").arg(address));
     }
     const QString errorText = result->value("errorText").toString();
-    if (!errorText.isEmpty()) {
-        note(error, QStringLiteral("cannot load %1: %2").arg(address, errorText));
-        return false;
-    }
+    if (!errorText.isEmpty())
+        return Status(Failure::Unreachable,
+                      QStringLiteral("cannot load %1: %2").arg(address, errorText));
     // A navigation within the document (a fragment) makes no new document.
-    if (!result->contains("loaderId")) return true;
+    if (!result->contains("loaderId")) return {};
     const QString loader = result->value("loaderId").toString();
     if (session_->connection().waitUntil([&] { return loaded_.contains(loader); },
                                          remaining(deadline)))
-        return true;
-    note(error,
-         isConnected()
-             ? QStringLiteral("%1 did not load within %2 s").arg(address).arg(timeoutMs / 1000.0)
-             : QStringLiteral("the browser went away"));
-    return false;
+        return {};
+    return isConnected() ? late() : gone();
 }
 
 bool PageSession::rebind(WebPage& page) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "automation/status.h"
+
 namespace automation {
 class CdpSession;
 class ChromiumLauncher;
@@ -25,9 +27,10 @@ class WebPage;
 // the navigations that an operation starts, and binds a WebPage to whatever
 // document is current.
 //
-//     QString error;
-//     auto session = page::PageSession::launch({}, &error);
-//     if (!session || !session->navigate("https://example.com/", &error)) ...
+//     automation::Status status;
+//     auto session = page::PageSession::launch({}, &status);
+//     if (session) status = session->navigate("https://example.com/");
+//     if (!status.ok()) ... status.detail() says why
 //     page::WebPage page;
 //     session->rebind(page);
 //     session->followNavigation([&] { page.clickLink("More", 3); });
@@ -35,8 +38,9 @@ class WebPage;
 //
 // Calls are synchronous, as everywhere in the library: they wait in a nested
 // event loop on the calling thread. Failures carry their reason in the
-// "scriptmaker.page.session" logging category (silent by default) and, where
-// a caller passes one, in an error text.
+// "scriptmaker.page.session" logging category (silent by default) and in the
+// Status that the call returns or, for the calls that make a session, that
+// the caller passes.
 class PageSession {
 public:
     struct LaunchOptions {
@@ -46,40 +50,42 @@ public:
         int startTimeoutMs = 30000;
     };
 
-    // Launches a Chromium and opens a blank page in it. Null (and `error`
+    // Launches a Chromium and opens a blank page in it. Null (and `status`
     // says why) when the browser cannot be started.
     static std::unique_ptr<PageSession> launch(const LaunchOptions& options,
-                                               QString* error = nullptr);
+                                               automation::Status* status = nullptr);
 
     // Opens a page of its own at a DevTools endpoint that already listens:
     // "http://host:port" (its /json/version names the browser's socket) or a
     // "ws://host:port/devtools/browser/<id>" address. A
     // "ws://host:port/devtools/page/<id>" address drives that very page
-    // instead, which is then left open at the end. Null (and `error` says
-    // why) when the endpoint does not answer within `timeoutMs`.
+    // instead, which is then left open at the end. The endpoint may be on
+    // any host. Null (and `status` says why) when it is no endpoint or does
+    // not answer within `timeoutMs`.
     static std::unique_ptr<PageSession> connect(const QString& endpoint, int timeoutMs,
-                                                QString* error = nullptr);
+                                                automation::Status* status = nullptr);
 
     // Takes over a page session opened elsewhere (the page stays open at the
     // end unless that session created it). The current document gets the
     // compatibility layer as well as every later one.
     static std::unique_ptr<PageSession> adopt(std::shared_ptr<automation::CdpSession> session,
-                                              QString* error = nullptr);
+                                              automation::Status* status = nullptr);
 
     // Another page of its own in the same browser or at the same endpoint,
     // for playing one more script beside this one. The browser stays up as
-    // long as any of its sessions lives. Null (and `error` says why) when the
-    // browser opens no page.
-    std::unique_ptr<PageSession> openAnotherPage(QString* error = nullptr);
+    // long as any of its sessions lives. Null (and `status` says why) when
+    // the browser opens no page.
+    std::unique_ptr<PageSession> openAnotherPage(automation::Status* status = nullptr);
 
     ~PageSession();
     PageSession(const PageSession&) = delete;
     PageSession& operator=(const PageSession&) = delete;
 
     // Loads `address` and waits for the new document's load event, at most
-    // `timeoutMs` (< 0: the connection's default). False on a network error,
-    // a refused address or a time-out; `error` says which.
-    bool navigate(const QString& address, QString* error = nullptr, int timeoutMs = -1);
+    // `timeoutMs` (< 0: the connection's default). A failure on a network
+    // error (Failure::Unreachable), a refused address, a time-out or a lost
+    // browser says which, its detail in words for the user.
+    automation::Status navigate(const QString& address, int timeoutMs = -1);
 
     // Binds `page` to the page's current document. False, and `page` left
     // unbound, when the page has no document or the browser is gone.
@@ -105,8 +111,6 @@ public:
     [[nodiscard]] bool isConnected() const;
     // The launched browser; null for an endpoint.
     [[nodiscard]] automation::ChromiumLauncher* browser() const { return browser_.get(); }
-    // The reason of the last failure of navigate() or of the session's set-up.
-    [[nodiscard]] const QString& lastError() const { return lastError_; }
     [[nodiscard]] automation::CdpSession& session() const { return *session_; }
     [[nodiscard]] const std::shared_ptr<automation::CdpSession>& sharedSession() const {
         return session_;
@@ -118,13 +122,12 @@ public:
 
 private:
     PageSession() = default;
-    bool prepare(QString* error);
-    bool load(const QString& address, QString& reason, int timeoutMs);
+    automation::Status prepare();
+    automation::Status load(const QString& address, int timeoutMs);
     void onEvent(const QString& method, const QJsonObject& params);
     int defaultTimeout() const;
 
     std::shared_ptr<automation::ChromiumLauncher> browser_;
-    QString lastError_;
     std::shared_ptr<automation::CdpSession> session_;
     bool ownsPage_ = false;
     int eventHandler_ = 0;

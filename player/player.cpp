@@ -45,23 +45,23 @@ void writeReport(const Options& options, const std::vector<ScriptResult>& result
 // browser.
 int playInTurn(const Options& options, const std::vector<script::Script>& scripts) {
     Console console(stdout);
-    QString error;
+    automation::Status opened;  // why a browser or a page could not be had
     std::unique_ptr<page::PageSession> first;
     if (options.connect.isEmpty()) {
         console.progress(QStringLiteral("starting %1").arg(options.browser));
         page::PageSession::LaunchOptions launch;
         launch.executable = options.browser;
         launch.visible = options.show;
-        first = page::PageSession::launch(launch, &error);
+        first = page::PageSession::launch(launch, &opened);
     } else {
         console.progress(QStringLiteral("connecting to %1").arg(options.connect));
-        first = page::PageSession::connect(options.connect, kConnectTimeoutMs, &error);
+        first = page::PageSession::connect(options.connect, kConnectTimeoutMs, &opened);
     }
     console.clearProgress();
     if (!first) {
         printError(options.connect.isEmpty()
-                       ? QStringLiteral("cannot start the browser: %1").arg(error)
-                       : QStringLiteral("cannot use the browser at %1").arg(error));
+                       ? QStringLiteral("cannot start the browser: %1").arg(opened.detail())
+                       : QStringLiteral("cannot use the browser at %1").arg(opened.detail()));
         return kBrowserError;
     }
     ScriptPlayer player(options, console);
@@ -72,14 +72,14 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         std::unique_ptr<page::PageSession> another;
         page::PageSession* session = first.get();
         if (index > 0) {
-            another = first->openAnotherPage(&error);
+            another = first->openAnotherPage(&opened);
             session = another.get();
         }
         if (!session) {
             ScriptResult result;
             result.path = path;
             result.address = scripts[index].address;
-            result.openError = QStringLiteral("no page: %1").arg(error);
+            result.openError = QStringLiteral("no page: %1").arg(opened.detail());
             result.exitStatus = kBrowserError;
             console.line(summaryLine(result));
             results.push_back(result);

@@ -129,10 +129,11 @@ ScriptResult ScriptPlayer::play(page::PageSession& session, const QString& path,
     result.address = script.address;
     console_.line(QStringLiteral("%1: %2").arg(path, fromUtf8(script.address)));
     console_.progress(QStringLiteral("opening %1").arg(fromUtf8(script.address)));
-    QString error;
-    result.opened = session.navigate(addressUrl(script.address), &error, loadTimeoutMs());
+    const automation::Status loaded = session.navigate(addressUrl(script.address), loadTimeoutMs());
+    result.opened = loaded.ok();
     if (!result.opened) {
-        result.openError = QStringLiteral("line %1: %2").arg(script.addressLine).arg(error);
+        result.openError =
+            QStringLiteral("line %1: %2").arg(script.addressLine).arg(loaded.detail());
         result.exitStatus = session.isConnected() ? kStepFailed : kBrowserError;
         result.seconds = timer.nsecsElapsed() / 1e9;
         console_.line(summaryLine(result));

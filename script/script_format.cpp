@@ -97,12 +97,12 @@ QByteArray encodeScript(std::string_view text) {
     return QByteArray::fromStdString(platform::utf8ToCodePage(text));
 }
 
-bool writeScriptFile(const QString& path, const QByteArray& bytes, QString* error) {
+automation::Status writeScriptFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written && error) *error = file.errorString();
-    return written;
+    if (written) return {};
+    return automation::Status(automation::Failure::FileError, file.errorString());
 }
 
 bool kindFromText(std::string_view text, Kind& kind) {

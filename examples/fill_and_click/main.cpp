@@ -22,10 +22,11 @@ int main(int argc, char** argv) {
 
     // A headless Chromium, driven over a pipe; the compatibility layer goes
     // into every document it loads.
-    QString error;
-    auto session = page::PageSession::launch({}, &error);
-    if (!session || !session->navigate(address, &error)) {
-        std::fprintf(stderr, "fill_and_click: %s\n", qPrintable(error));
+    automation::Status status;
+    auto session = page::PageSession::launch({}, &status);
+    if (session) status = session->navigate(address);
+    if (!status.ok()) {
+        std::fprintf(stderr, "fill_and_click: %s\n", qPrintable(status.detail()));
         return 1;
     }
     page::WebPage page;

@@ -9,7 +9,7 @@
 
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 #include "tests/support/browser_fixture.h"
 
@@ -36,7 +36,8 @@ Failure failureOf(const AutomationObject& object, std::string_view name,
 class BrowserFailure : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(browser.start()) << browser.errorText().toStdString();
+        const automation::Status started = browser.start();
+        ASSERT_TRUE(started.ok()) << started.toString().toStdString();
         session = browser.newPage();
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(session->navigate("data:text/html," + QString::fromLatin1(kPage)));
@@ -164,9 +165,13 @@ TEST(ChromiumLauncher, MissingExecutableFailsToStartWithAReason) {
     ChromiumLauncher::Options options;
     options.executable = "/nonexistent/chromium";
     ChromiumLauncher browser(options);
-    EXPECT_FALSE(browser.start());
-    EXPECT_FALSE(browser.errorText().isEmpty());
-    EXPECT_EQ(browser.newPage(), nullptr);
+    const Status started = browser.start();
+    EXPECT_TRUE(started.is(Failure::NotStarted)) << started.toString().toStdString();
+    EXPECT_TRUE(started.detail().contains("/nonexistent/chromium"))
+        << started.toString().toStdString();
+    Status opened;
+    EXPECT_EQ(browser.newPage(-1, &opened), nullptr);
+    EXPECT_TRUE(opened.is(Failure::Disconnected)) << opened.toString().toStdString();
 }
 
 }  // namespace

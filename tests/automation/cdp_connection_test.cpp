@@ -195,20 +195,24 @@ TEST(CdpConnection, ErrorRepliesBecomeFailures) {
         const char* name;
         QJsonObject reply;
         Failure expected;
+        const char* detail;  // the reason, with the error reply's own message
     } rows[] = {
         {"object gone",
          {{"error",
            QJsonObject{{"code", -32000}, {"message", "Could not find object with given id"}}}},
-         Failure::Disconnected},
+         Failure::Disconnected,
+         "error reply: Could not find object with given id"},
         {"context gone",
          {{"error",
            QJsonObject{{"code", -32000}, {"message", "Cannot find context with specified id"}}}},
-         Failure::Disconnected},
+         Failure::Disconnected,
+         "error reply: Cannot find context with specified id"},
         {"bad parameters",
          {{"error", QJsonObject{{"code", -32602}, {"message", "Invalid parameters"}}}},
-         Failure::BadReply},
-        {"result not an object", {{"result", 7}}, Failure::BadReply},
-        {"neither result nor error", {}, Failure::BadReply},
+         Failure::BadReply,
+         "error reply: Invalid parameters"},
+        {"result not an object", {{"result", 7}}, Failure::BadReply, "no result object"},
+        {"neither result nor error", {}, Failure::BadReply, "no result object"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,8 +224,9 @@ TEST(CdpConnection, ErrorRepliesBecomeFailures) {
             browser.send(reply);
         };
         const CdpResult result = connection.call("Runtime.callFunctionOn");
-        ASSERT_TRUE(std::holds_alternative<Failure>(result));
-        EXPECT_EQ(std::get<Failure>(result), row.expected);
+        ASSERT_TRUE(std::holds_alternative<Status>(result));
+        EXPECT_EQ(std::get<Status>(result).kind(), row.expected);
+        EXPECT_EQ(std::get<Status>(result).detail(), QString::fromLatin1(row.detail));
     }
 }
 
@@ -237,7 +242,8 @@ TEST(CdpConnection, LateReplyDoesNotAnswerTheNextCall) {
         browser.reply(unanswered, {{"which", "first"}});
         browser.reply(idOf(command), {{"which", "second"}});
     };
-    EXPECT_EQ(std::get<Failure>(connection.call("First.call", {}, {}, 200)), Failure::TimedOut);
+    EXPECT_EQ(std::get<Status>(connection.call("First.call", {}, {}, 200)).kind(),
+              Failure::TimedOut);
     const CdpResult second = connection.call("Second.call");
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(second));
     EXPECT_EQ(std::get<QJsonObject>(second).value("which").toString(), "second");
@@ -250,11 +256,11 @@ TEST(CdpConnection, PeerVanishingMidCallFailsItAndEveryLaterCall) {
         QTimer::singleShot(50, [&] { browser.closePeer(); });
     };
     // The bound is long: the call must end because the peer went, not by time.
-    EXPECT_EQ(std::get<Failure>(connection.call("Slow.call", {}, {}, 60000)),
+    EXPECT_EQ(std::get<Status>(connection.call("Slow.call", {}, {}, 60000)).kind(),
               Failure::Disconnected);
     EXPECT_FALSE(connection.isConnected());
     const size_t sent = browser.commands.size();
-    EXPECT_EQ(std::get<Failure>(connection.call("Later.call", {}, {}, 60000)),
+    EXPECT_EQ(std::get<Status>(connection.call("Later.call", {}, {}, 60000)).kind(),
               Failure::Disconnected);
     connection.post("Runtime.releaseObject");
     EXPECT_EQ(browser.commands.size(), sent);
@@ -272,7 +278,7 @@ TEST(CdpConnection, CallMadeWhileAnotherWaitsFailsAtOnce) {
     const CdpResult outer = connection.call("Outer.call");
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(outer));
     ASSERT_TRUE(nested.has_value());
-    EXPECT_EQ(std::get<Failure>(*nested), Failure::Reentered);
+    EXPECT_EQ(std::get<Status>(*nested).kind(), Failure::Reentered);
     ASSERT_EQ(browser.commands.size(), 1u);  // the nested call sent nothing
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(connection.call("After.call")));
 }
@@ -323,8 +329,8 @@ TEST_P(StreamedReply, EndsInTimeAndSparesTheNextCall) {
     CdpResult result;
     const qint64 elapsed = millisecondsOf(
         [&] { result = connection.call("Runtime.callFunctionOn", {}, "S", row.boundMs); });
-    ASSERT_TRUE(std::holds_alternative<Failure>(result));
-    EXPECT_EQ(std::get<Failure>(result), row.expected);
+    ASSERT_TRUE(std::holds_alternative<Status>(result));
+    EXPECT_EQ(std::get<Status>(result).kind(), row.expected);
     EXPECT_LE(elapsed, row.boundMs * 11 / 10);
 
     // The peer finishes its message; the client skips the rest of it.
@@ -363,7 +369,7 @@ TEST(CdpConnection, LateReplyHasItsObjectsReleasedInItsSession) {
     browser.onCommand = [&](const QJsonObject& command) {
         if (unanswered == 0) unanswered = idOf(command);
     };
-    EXPECT_EQ(std::get<Failure>(connection.call("Runtime.callFunctionOn", {}, "S1", 200)),
+    EXPECT_EQ(std::get<Status>(connection.call("Runtime.callFunctionOn", {}, "S1", 200)).kind(),
               Failure::TimedOut);
     // The reply comes after all, as the browser writes it, with an object as
     // the result and another inside the exception details.
@@ -396,14 +402,14 @@ TEST(CdpConnection, BusyPageFailsLaterCallsAtOnceUntilItAnswers) {
         }
         browser.reply(idOf(command), {{"ok", true}});
     };
-    EXPECT_EQ(std::get<Failure>(connection.call("Runtime.callFunctionOn", {}, "S1", 200)),
+    EXPECT_EQ(std::get<Status>(connection.call("Runtime.callFunctionOn", {}, "S1", 200)).kind(),
               Failure::TimedOut);
     EXPECT_TRUE(connection.isUnresponsive("S1"));
     const size_t sent = browser.commands.size();
     const qint64 elapsed = millisecondsOf([&] {
-        EXPECT_EQ(std::get<Failure>(connection.call("Runtime.evaluate", {}, "S1", 5000)),
+        EXPECT_EQ(std::get<Status>(connection.call("Runtime.evaluate", {}, "S1", 5000)).kind(),
                   Failure::TimedOut);
-        EXPECT_EQ(std::get<Failure>(connection.call("DOM.describeNode", {}, "S1", 5000)),
+        EXPECT_EQ(std::get<Status>(connection.call("DOM.describeNode", {}, "S1", 5000)).kind(),
                   Failure::TimedOut);
     });
     EXPECT_LT(elapsed, 500);
@@ -448,7 +454,7 @@ TEST(CdpConnection, NewDocumentOrLostSessionEndsTheBusyMark) {
         SCOPED_TRACE(row.name);
         FakeBrowser browser;
         CdpConnection connection(browser.transport());
-        EXPECT_EQ(std::get<Failure>(connection.call("Runtime.evaluate", {}, "S1", 100)),
+        EXPECT_EQ(std::get<Status>(connection.call("Runtime.evaluate", {}, "S1", 100)).kind(),
                   Failure::TimedOut);
         ASSERT_TRUE(connection.isUnresponsive("S1"));
         bool heard = false;
@@ -513,8 +519,8 @@ TEST(CdpConnection, QuitDuringAWaitEndsItAtOnce) {
     });
     QCoreApplication::exec();
     ASSERT_TRUE(during && after);
-    EXPECT_EQ(std::get<Failure>(*during), Failure::TimedOut);
-    EXPECT_EQ(std::get<Failure>(*after), Failure::TimedOut);
+    EXPECT_EQ(std::get<Status>(*during).kind(), Failure::TimedOut);
+    EXPECT_EQ(std::get<Status>(*after).kind(), Failure::TimedOut);
     EXPECT_LT(duringMs, 5000);
     EXPECT_LT(afterMs, 1000);
     // Quitting is no sign of a busy page; and once the application's loop has

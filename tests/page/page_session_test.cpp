@@ -10,7 +10,7 @@
 
 #include "automation/cdp_remote_object.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 #include "page/web_page.h"
 #include "tests/support/fixture_server.h"
@@ -24,9 +24,9 @@ class PageSessionTest : public testing::Test {
 protected:
     // One launched browser for the suite; each test opens a page of its own.
     static void SetUpTestSuite() {
-        QString error;
-        first() = PageSession::launch({}, &error);
-        ASSERT_TRUE(first()) << error.toStdString();
+        automation::Status status;
+        first() = PageSession::launch({}, &status);
+        ASSERT_TRUE(first()) << status.toString().toStdString();
     }
     static void TearDownTestSuite() { first().reset(); }
     static std::unique_ptr<PageSession>& first() {
@@ -42,9 +42,9 @@ protected:
         ASSERT_TRUE(first());
         ASSERT_NE(server().port(), 0);
         server().clearRequests();
-        QString error;
-        session = first()->openAnotherPage(&error);
-        ASSERT_TRUE(session) << error.toStdString();
+        automation::Status status;
+        session = first()->openAnotherPage(&status);
+        ASSERT_TRUE(session) << status.toString().toStdString();
         liveBefore = automation::CdpRemoteObject::liveCount();
     }
     void TearDown() override {
@@ -56,8 +56,8 @@ protected:
 
     QString url(const char* path) { return server().url(QString::fromLatin1(path)); }
     void open(const char* path) {
-        QString error;
-        ASSERT_TRUE(session->navigate(url(path), &error)) << error.toStdString();
+        const automation::Status loaded = session->navigate(url(path));
+        ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
         ASSERT_TRUE(session->rebind(page));
     }
     std::string title() { return automation::readText(page.document, "title"); }
@@ -126,10 +126,11 @@ TEST_F(PageSessionTest, ALoadThatFailsSaysWhy) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    QString error;
-    EXPECT_FALSE(session->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port), &error));
-    EXPECT_TRUE(error.contains("ERR_CONNECTION_REFUSED")) << error.toStdString();
-    EXPECT_EQ(session->lastError(), error);
+    const automation::Status loaded =
+        session->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    EXPECT_TRUE(loaded.is(automation::Failure::Unreachable)) << loaded.toString().toStdString();
+    EXPECT_TRUE(loaded.detail().contains("ERR_CONNECTION_REFUSED"))
+        << loaded.toString().toStdString();
 }
 
 TEST_F(PageSessionTest, GivesAScreenshot) {
@@ -141,37 +142,87 @@ TEST_F(PageSessionTest, GivesAScreenshot) {
 TEST(PageSessionEndpoint, RefusesWhatIsNotAnEndpointAndSaysWhy) {
     struct Case {
         QString endpoint;
+        automation::Failure kind;
         QString reasonPart;
     };
+    using automation::Failure;
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString closedPort = QString::number(closed.serverPort());
     closed.close();
     const Case cases[] = {
-        {"file:///tmp", "is not a DevTools endpoint"},
-        {"127.0.0.1:9222", "is not a DevTools endpoint"},
-        {"http://127.0.0.1:" + closedPort, "cannot reach"},
-        {"ws://127.0.0.1:" + closedPort + "/devtools/browser/x", "cannot open the DevTools socket"},
+        {"file:///tmp", Failure::BadArgument, "is not a DevTools endpoint"},
+        {"127.0.0.1:9222", Failure::BadArgument, "is not a DevTools endpoint"},
+        {"http://127.0.0.1:" + closedPort, Failure::Unreachable, "cannot reach"},
+        {"ws://127.0.0.1:" + closedPort + "/devtools/browser/x", Failure::Unreachable,
+         "cannot open the DevTools socket"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endpoint.toStdString());
-        QString error;
-        EXPECT_FALSE(PageSession::connect(c.endpoint, 5000, &error));
-        EXPECT_TRUE(error.contains(c.reasonPart)) << error.toStdString();
+        automation::Status status;
+        EXPECT_FALSE(PageSession::connect(c.endpoint, 5000, &status));
+        EXPECT_TRUE(status.is(c.kind)) << status.toString().toStdString();
+        EXPECT_TRUE(status.detail().contains(c.reasonPart)) << status.toString().toStdString();
+    }
+}
+
+// An endpoint on a host other than 127.0.0.1 (here its name): the browser's
+// http address and a page's socket address.
+TEST(PageSessionEndpoint, ConnectsOnTheHostGiven) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    automation::ChromiumLauncher::Options options;
+    options.extraArguments << QStringLiteral("--remote-debugging-port=%1").arg(port);
+    automation::ChromiumLauncher browser(options);
+    const automation::Status started = browser.start();
+    ASSERT_TRUE(started.ok()) << started.toString().toStdString();
+    auto existing = browser.newPage();
+    ASSERT_TRUE(existing);
+    struct Case {
+        QString endpoint;
+        bool ownPage;  // a page of its own, or the very page the address names
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://localhost:%1").arg(port), true},
+        {QStringLiteral("ws://localhost:%1/devtools/page/%2").arg(port).arg(existing->targetId()),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint.toStdString());
+        automation::Status status;
+        auto session = PageSession::connect(c.endpoint, 10000, &status);
+        ASSERT_TRUE(session) << status.toString().toStdString();
+        const automation::Status loaded =
+            session->navigate(QStringLiteral("data:text/html,<title>reached</title>"));
+        ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
+        page::WebPage page;
+        ASSERT_TRUE(session->rebind(page));
+        EXPECT_EQ(automation::readText(page.document, "title"), "reached");
+        page.destroy();
+        // The page that was there before is the one driven only when the
+        // address named it.
+        const auto title = existing->evaluate(QStringLiteral("document.title"));
+        ASSERT_TRUE(std::holds_alternative<QJsonValue>(title));
+        EXPECT_EQ(std::get<QJsonValue>(title) == QJsonValue("reached"), !c.ownPage);
     }
 }
 
 TEST(PageSessionLaunch, ABrowserThatCannotStartSaysWhy) {
     PageSession::LaunchOptions options;
     options.executable = QStringLiteral("/nonexistent/chromium");
-    QString error;
-    EXPECT_FALSE(PageSession::launch(options, &error));
-    EXPECT_TRUE(error.contains("/nonexistent/chromium")) << error.toStdString();
+    automation::Status status;
+    EXPECT_FALSE(PageSession::launch(options, &status));
+    EXPECT_TRUE(status.is(automation::Failure::NotStarted)) << status.toString().toStdString();
+    EXPECT_TRUE(status.detail().contains("/nonexistent/chromium"))
+        << status.toString().toStdString();
 }
 
 TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument) {
     automation::ChromiumLauncher browser;
-    ASSERT_TRUE(browser.start()) << browser.errorText().toStdString();
+    const automation::Status started = browser.start();
+    ASSERT_TRUE(started.ok()) << started.toString().toStdString();
     auto raw = browser.newPage();
     ASSERT_TRUE(raw);
     ASSERT_TRUE(raw->navigate("data:text/html,<title>plain</title>"));

@@ -12,7 +12,7 @@
 
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "page/companions.h"
 #include "tests/page/page_fixture.h"
 
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, StalledWalkTest, testing::Values(Walk::InPage, W
 // link's text: the walk makes no call after that one.
 TEST(BrowserGoneMidWalk, StopsTheWalk) {
     automation::ChromiumLauncher browser;
-    ASSERT_TRUE(browser.start()) << browser.errorText().toStdString();
+    const automation::Status started = browser.start();
+    ASSERT_TRUE(started.ok()) << started.toString().toStdString();
     const auto session = browser.newPage();
     ASSERT_NE(session, nullptr);
     std::string html =

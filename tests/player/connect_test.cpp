@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 #include "tests/player/player_process.h"
 #include "tests/support/fixture_server.h"
 

@@ -168,6 +168,43 @@ INSTANTIATE_TEST_SUITE_P(Player, FailureTest,
                              return std::string(info.param.label);
                          });
 
+// Why a step found nothing is in the library's logging categories: printed
+// on the player's standard error when QT_LOGGING_RULES asks for it, and not
+// at all otherwise.
+struct LoggingCase {
+    const char* label;
+    const char* rules;  // nullptr: QT_LOGGING_RULES unset
+    bool printed;
+};
+
+class LoggingTest : public PlayTest, public testing::WithParamInterface<LoggingCase> {};
+
+TEST_P(LoggingTest, AMissingElementSaysWhyOnlyWhenAsked) {
+    const QString path = script(address("/login.html") + "\r\n填表文本|nosuch|0|0\r\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (GetParam().rules) environment.insert(QStringLiteral("QT_LOGGING_RULES"), GetParam().rules);
+    const auto run = runScriptPlayer({"--text", "x", "--timeout", "1", "--time-scale", "0", path},
+                                     120000, environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("element not found after 1 s")) << run.out.toStdString();
+    EXPECT_EQ(run.err.contains(
+                  QStringLiteral("scriptmaker.binding: getElementById(\"nosuch\") gave no object")),
+              GetParam().printed)
+        << run.err.toStdString();
+    if (!GetParam().printed) {
+        EXPECT_FALSE(run.err.contains(QStringLiteral("scriptmaker."))) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LoggingTest,
+                         testing::Values(LoggingCase{"AllCategories", "scriptmaker.*=true", true},
+                                         LoggingCase{"BindingOnly", "scriptmaker.binding.info=true",
+                                                     true},
+                                         LoggingCase{"NoRule", nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(PlayTest, AnAddressOnlyHasNothingToDo) {
     const auto run = runScriptPlayer({script("\r\n" + address("/login.html") + "\r\n\r\n")});
     ASSERT_TRUE(run.finished);

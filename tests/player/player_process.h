@@ -22,12 +22,16 @@ struct PlayerRun {
     QString err;
 };
 
-// Runs scriptplayer with `arguments` and waits for it to end (at most
-// `timeoutMs`; a player that hangs is killed and reported unfinished).
-inline PlayerRun runScriptPlayer(const QStringList& arguments, int timeoutMs = 120000) {
+// Runs scriptplayer with `arguments` (in `environment`, by default this
+// process's) and waits for it to end (at most `timeoutMs`; a player that
+// hangs is killed and reported unfinished).
+inline PlayerRun runScriptPlayer(
+    const QStringList& arguments, int timeoutMs = 120000,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProgram(QStringLiteral(SCRIPTPLAYER_PATH));
     process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
     process.start();
     PlayerRun run;
     run.finished = process.waitForFinished(timeoutMs);

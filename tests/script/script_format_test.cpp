@@ -194,9 +194,9 @@ TEST(ScriptFile, MissingOrUnreadableFileIsAProblem) {
 
 TEST(ScriptFile, FailedWriteLeavesTheOldFileAndSaysWhy) {
     QTemporaryDir dir;
-    QString error;
-    EXPECT_FALSE(script::writeScriptFile(dir.filePath("missing/a.ini"), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const automation::Status written = script::writeScriptFile(dir.filePath("missing/a.ini"), "x");
+    EXPECT_TRUE(written.is(automation::Failure::FileError)) << written.toString().toStdString();
+    EXPECT_FALSE(written.detail().isEmpty());
 }
 
 }  // namespace

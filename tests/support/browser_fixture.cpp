@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "automation/cdp_session.h"
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 
 namespace testsupport {
 
@@ -28,8 +28,8 @@ automation::ChromiumLauncher* sharedBrowser() {
     auto& browser = browserSlot();
     if (browser && browser->isRunning()) return browser.get();
     browser = std::make_unique<automation::ChromiumLauncher>();
-    if (!browser->start()) {
-        ADD_FAILURE() << "cannot start Chromium: " << browser->errorText().toStdString();
+    if (const automation::Status started = browser->start(); !started.ok()) {
+        ADD_FAILURE() << "cannot start Chromium: " << started.toString().toStdString();
         browser.reset();
         return nullptr;
     }

@@ -1,4 +1,4 @@
-#include "automation/chromium_process.h"
+#include "automation/chromium_launcher.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,6 +12,7 @@
 #include "automation/cdp_connection.h"
 #include "automation/cdp_session.h"
 #include "automation/pipe_transport.h"
+#include "automation/protocol_log.h"
 
 namespace automation {
 
@@ -50,19 +51,18 @@ QStringList ChromiumLauncher::defaultArguments() {
             "--remote-debugging-pipe"};
 }
 
-bool ChromiumLauncher::start() {
-    if (isRunning()) return true;
-    error_.clear();
+Status ChromiumLauncher::start() {
+    if (isRunning()) return {};
+    const auto failed = [](Status status) {
+        qCInfo(protocolLog).noquote() << "launch failed:" << status.toString();
+        return status;
+    };
     userDataDir_ = std::make_unique<QTemporaryDir>();
-    if (!userDataDir_->isValid()) {
-        error_ = QStringLiteral("cannot create a user data directory");
-        return false;
-    }
+    if (!userDataDir_->isValid())
+        return failed({Failure::NotStarted, QStringLiteral("cannot create a user data directory")});
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        error_ = QStringLiteral("cannot create the DevTools pipe");
-        return false;
-    }
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return failed({Failure::NotStarted, QStringLiteral("cannot create the DevTools pipe")});
     const int ours = ends[0];
     const int childEnd = ends[1];
 
@@ -102,19 +102,21 @@ bool ChromiumLauncher::start() {
     const bool started = process_->waitForStarted(options_.startTimeoutMs);
     ::close(childEnd);
     if (!started) {
-        error_ =
-            QStringLiteral("cannot start %1: %2").arg(options_.executable, process_->errorString());
+        Status status(Failure::NotStarted, QStringLiteral("cannot start %1: %2")
+                                               .arg(options_.executable, process_->errorString()));
         stop();
-        return false;
+        return failed(std::move(status));
     }
     const CdpResult version =
         connection_->call("Browser.getVersion", {}, {}, options_.startTimeoutMs);
-    if (!std::holds_alternative<QJsonObject>(version)) {
-        error_ = QStringLiteral("the browser did not answer on its DevTools pipe");
+    if (const auto* failure = std::get_if<Status>(&version)) {
+        Status status(failure->kind().value_or(Failure::NotStarted),
+                      QStringLiteral("the browser did not answer on its DevTools pipe (%1)")
+                          .arg(failure->detail()));
         stop();
-        return false;
+        return failed(std::move(status));
     }
-    return true;
+    return {};
 }
 
 void ChromiumLauncher::stop() {
@@ -159,9 +161,13 @@ bool ChromiumLauncher::isRunning() const {
 
 qint64 ChromiumLauncher::processId() const { return process_ ? process_->processId() : 0; }
 
-std::shared_ptr<CdpSession> ChromiumLauncher::newPage(int timeoutMs) {
-    if (!isRunning()) return nullptr;
-    return CdpSession::createPage(connection_, timeoutMs);
+std::shared_ptr<CdpSession> ChromiumLauncher::newPage(int timeoutMs, Status* status) {
+    if (!isRunning()) {
+        if (status)
+            *status = Status(Failure::Disconnected, QStringLiteral("the browser is not running"));
+        return nullptr;
+    }
+    return CdpSession::createPage(connection_, timeoutMs, status);
 }
 
 }  // namespace automation

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "automation/status.h"
+
 class QProcess;
 class QTemporaryDir;
 
@@ -33,9 +35,10 @@ public:
     ChromiumLauncher(const ChromiumLauncher&) = delete;
     ChromiumLauncher& operator=(const ChromiumLauncher&) = delete;
 
-    // Starts the browser and waits until it answers on the pipe. False (and
-    // errorText() says why) when it cannot be started or does not answer.
-    bool start();
+    // Starts the browser and waits until it answers on the pipe. A failure
+    // (Failure::NotStarted, or the pipe's failure) says why it cannot be
+    // started or does not answer.
+    Status start();
     // Stops the browser (politely first) and waits for it to end.
     void stop();
     // Kills the browser at once, as a crash would.
@@ -43,12 +46,12 @@ public:
 
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] qint64 processId() const;
-    [[nodiscard]] const QString& errorText() const { return error_; }
 
     // The browser-level connection; null before start().
     [[nodiscard]] const std::shared_ptr<CdpConnection>& connection() const { return connection_; }
-    // A new blank page with its own session; null when the browser is gone.
-    std::shared_ptr<CdpSession> newPage(int timeoutMs = -1);
+    // A new blank page with its own session; null (and `status`, when
+    // given, says why) when the browser is gone or opens no page.
+    std::shared_ptr<CdpSession> newPage(int timeoutMs = -1, Status* status = nullptr);
 
     // The arguments every launched browser gets (besides the pipe and the
     // user data directory).
@@ -61,7 +64,6 @@ private:
     std::unique_ptr<QTemporaryDir> userDataDir_;
     std::unique_ptr<QProcess> process_;
     std::shared_ptr<CdpConnection> connection_;
-    QString error_;
 };
 
 }  // namespace automation
