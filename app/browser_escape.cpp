@@ -102,11 +102,12 @@ bool BrowserEscapeWatcher::eventFilter(QObject* watched, QEvent* event) {
 
 void BrowserEscapeWatcher::askPage(int attemptsLeft) {
     if (!view_) return;
+    QPointer<BrowserEscapeWatcher> self(this);
     if (attemptsLeft <= 0) {
         onFreeEscape_();
+        if (self) emit escapeAnswered(true);
         return;
     }
-    QPointer<BrowserEscapeWatcher> self(this);
     view_->page()->runJavaScript(
         QStringLiteral("typeof scriptMakerEscapes === 'function' ? scriptMakerEscapes() : null"),
         QWebEngineScript::ApplicationWorld, [self, attemptsLeft](const QVariant& answer) {
@@ -114,17 +115,18 @@ void BrowserEscapeWatcher::askPage(int attemptsLeft) {
             const QVariantList counts = answer.toList();
             const bool answered = counts.size() == 2 && counts[0].toDouble() > self->escapesSeen_;
             // Decide outside the engine's callback; the window may close.
-            QTimer::singleShot(answered ? 0 : kAttemptIntervalMs, self,
-                               [self, attemptsLeft, counts, answered] {
-                                   if (!self) return;
-                                   if (!answered) {
-                                       self->askPage(attemptsLeft - 1);
-                                       return;
-                                   }
-                                   self->escapesSeen_ = counts[0].toDouble();
-                                   if (counts[1].toDouble() == counts[0].toDouble())
-                                       self->onFreeEscape_();
-                               });
+            QTimer::singleShot(
+                answered ? 0 : kAttemptIntervalMs, self, [self, attemptsLeft, counts, answered] {
+                    if (!self) return;
+                    if (!answered) {
+                        self->askPage(attemptsLeft - 1);
+                        return;
+                    }
+                    self->escapesSeen_ = counts[0].toDouble();
+                    const bool letThrough = counts[1].toDouble() == counts[0].toDouble();
+                    if (letThrough) self->onFreeEscape_();
+                    if (self) emit self->escapeAnswered(letThrough);
+                });
         });
 }
 

@@ -20,9 +20,16 @@ namespace app {
 // (no page, or no document of its own). The view must carry
 // escapeWatcherScript() (app/browser_view.cpp gives it to its page).
 class BrowserEscapeWatcher : public QObject {
+    Q_OBJECT
+
 public:
     BrowserEscapeWatcher(QWebEngineView* view, std::function<void()> onFreeEscape);
     ~BrowserEscapeWatcher() override;
+
+signals:
+    // An Esc has its verdict: let through (`onFreeEscape` has just been
+    // called) or taken by the page. A test waits for it instead of for time.
+    void escapeAnswered(bool letThrough);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

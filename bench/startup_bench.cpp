@@ -1,72 +1,39 @@
-// Start-up of the script maker: from starting the process to the main window
-// shown with its browser ready (the engine has loaded a first document and
-// answered a script), and the resident memory at that moment. Each run is a
-// fresh process; the figures are the median of the runs.
+// Start-up of the script maker beside a bare embedded browser view: from
+// starting the process to its window shown with the browser ready (the
+// engine has loaded a first document and answered a script), and the
+// resident memory at that moment. Both programs wait for that moment the
+// same way, on signals and events (bench/startup_ready.h). Each run is a
+// fresh process of each, the two alternating; the figures are the medians,
+// and the script maker's median over the bare view's.
 //
 //   startup_bench [runs]      (default 7; needs an X display)
 //
 // Not a test: it only measures and prints.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/script_directory.h"
+#include "bench/startup_ready.h"
 
 namespace {
 
 constexpr const char* kChildFlag = "--child";
 
-// Resident memory of a process in KiB, from /proc; 0 when it is gone.
-qint64 residentKiB(const QString& pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-// The process and all its descendants (the engine runs helper processes).
-qint64 treeResidentKiB(const QString& pid) {
-    qint64 total = residentKiB(pid);
-    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + "/children"));
-        if (!children.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& child : children.readAll().split(' '))
-            if (!child.trimmed().isEmpty())
-                total += treeResidentKiB(QString::fromLatin1(child.trimmed()));
-    }
-    return total;
-}
-
-// One run: start the window, wait for the browser, report memory, quit.
+// One run of the script maker: start the window, wait until its browser is
+// ready, report memory, quit.
 int child(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     app::enterScriptHome();
     app::MainWindow window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 2;
-    bool loaded = false;
-    QObject::connect(window.browser(), &QWebEngineView::loadFinished, [&] { loaded = true; });
-    window.browser()->load(QUrl(QStringLiteral("about:blank")));
-    if (!QTest::qWaitFor([&] { return loaded; }, 30000)) return 3;
-    bool answered = false;
-    window.browser()->page()->runJavaScript(QStringLiteral("1 + 1"),
-                                            [&](const QVariant&) { answered = true; });
-    if (!QTest::qWaitFor([&] { return answered; }, 30000)) return 4;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    std::printf("READY %lld %lld\n", residentKiB(self), treeResidentKiB(self));
-    std::fflush(stdout);
+    const int failedStep = startup::showAndWaitUntilReady(window, *window.browser());
+    if (failedStep != 0) return failedStep;
+    startup::reportReady();
     return 0;
 }
 
@@ -76,37 +43,65 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+struct Figures {
+    std::vector<double> millis, mainMiB, treeMiB;
+};
+
+// Starts `program` once and times it to its READY line; false on failure.
+bool runOnce(const QString& program, const QStringList& arguments, Figures& figures) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray line;
+    while (!line.contains('\n') && process.waitForReadyRead(60000)) line += process.readLine();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    process.waitForFinished(60000);
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 3 || fields[0] != "READY") {
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), process.exitCode());
+        return false;
+    }
+    figures.millis.push_back(elapsed);
+    figures.mainMiB.push_back(fields[1].toDouble() / 1024);
+    figures.treeMiB.push_back(fields[2].toDouble() / 1024);
+    return true;
+}
+
+void printMedians(const char* what, const Figures& figures) {
+    std::printf(
+        "%s, median of %zu runs: %.0f ms to the window with a ready browser; resident %.0f MiB, "
+        "%.0f MiB with the engine's processes\n",
+        what, figures.millis.size(), median(figures.millis), median(figures.mainMiB),
+        median(figures.treeMiB));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0) return child(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QCoreApplication application(argc, argv);
-    std::vector<double> millis, mainMiB, treeMiB;
+    const QString bareView = QStringLiteral(BARE_VIEW_STARTUP_PATH);
+    Figures ours, bare;
     for (int run = 0; run < runs; ++run) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
-        QByteArray line;
-        while (!line.contains('\n') && process.waitForReadyRead(60000)) line += process.readLine();
-        const double elapsed = clock.nsecsElapsed() / 1e6;
-        process.waitForFinished(60000);
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() != 3 || fields[0] != "READY") {
-            std::fprintf(stderr, "run %d failed (exit %d)\n", run + 1, process.exitCode());
-            return 1;
+        // Alternate which goes first, so neither always meets a warmer cache.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (run + turn) % 2 == 0;
+            const bool ok = oursNow ? runOnce(QCoreApplication::applicationFilePath(),
+                                              {QString::fromLatin1(kChildFlag)}, ours)
+                                    : runOnce(bareView, {}, bare);
+            if (!ok) return 1;
         }
-        millis.push_back(elapsed);
-        mainMiB.push_back(fields[1].toDouble() / 1024);
-        treeMiB.push_back(fields[2].toDouble() / 1024);
-        std::printf("run %d: %.0f ms, resident %.0f MiB (with engine processes %.0f MiB)\n",
-                    run + 1, elapsed, mainMiB.back(), treeMiB.back());
+        std::printf(
+            "run %d: script maker %.0f ms (%.0f MiB, %.0f MiB with the engine), "
+            "bare view %.0f ms (%.0f MiB, %.0f MiB)\n",
+            run + 1, ours.millis.back(), ours.mainMiB.back(), ours.treeMiB.back(),
+            bare.millis.back(), bare.mainMiB.back(), bare.treeMiB.back());
     }
-    std::printf(
-        "median of %d runs: %.0f ms to the window with a ready browser; resident %.0f MiB, "
-        "%.0f MiB with the engine's processes\n",
-        runs, median(millis), median(mainMiB), median(treeMiB));
+    printMedians("script maker", ours);
+    printMedians("bare view", bare);
+    std::printf("script maker / bare view: %.2f\n", median(ours.millis) / median(bare.millis));
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "app/operation_tools.h"
 #include "automation/late_bound.h"
 #include "platform/widget_window_system.h"
+#include "tests/support/event_wait.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ int main(int argc, char** argv) {
     app::MainWindow window;
     app::installOperationTools(window);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return fail("window not shown");
+    if (!test_support::waitForExposed(window)) return fail("window not shown");
     QWebEngineView& view = *window.browser();
     platform::WidgetWindowSystem& windows = platform::WidgetWindowSystem::instance();
     // Set-up only (not timed): the view's binding may need a moment.
-    if (!QTest::qWaitFor([&] { return windows.isConnected(&view); }, 20000))
+    if (!test_support::waitFor([&] { return windows.isConnected(&view); }, 20000))
         return fail("the view's binding is not ready");
 
     QTemporaryDir dir;

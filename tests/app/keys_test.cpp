@@ -9,6 +9,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "app/browser_escape.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
 
@@ -22,9 +24,9 @@ TEST_P(EscapeFromControlTest, ClosesTheWindow) {
     ASSERT_NE(control, nullptr);
     window().activateWindow();
     control->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
+    ASSERT_TRUE(test_support::waitFor([&] { return control->hasFocus(); }));
     QTest::keyClick(control, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }));
+    EXPECT_TRUE(test_support::waitFor([&] { return !window().isVisible(); }));
 }
 
 std::string controlLabel(const testing::TestParamInfo<const char*>& info) {
@@ -37,8 +39,17 @@ INSTANTIATE_TEST_SUITE_P(Controls, EscapeFromControlTest,
                          testing::Values("编辑框8", "编辑框1", "编辑框10", "按钮1", "组合框1"),
                          controlLabel);
 
+// The main window's watcher of Esc keys in its browser.
+app::BrowserEscapeWatcher* watcherOf(app::MainWindow& window) {
+    auto* watcher = window.browser()->findChild<app::BrowserEscapeWatcher*>();
+    EXPECT_NE(watcher, nullptr);
+    return watcher;
+}
+
 class EscapeInBrowserTest : public test_support::MainWindowFixture {
 protected:
+    app::BrowserEscapeWatcher* escapeWatcher() { return watcherOf(window()); }
+
     QWidget* loadKeysPage(const QString& fragment) {
         QWebEngineView* view = window().browser();
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
@@ -46,11 +57,11 @@ protected:
         url.setFragment(fragment);
         view->load(url);
         EXPECT_TRUE(loaded.wait(20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }));
+        EXPECT_TRUE(test_support::waitFor([&] { return view->focusProxy() != nullptr; }));
         window().activateWindow();
         view->setFocus();
         QWidget* proxy = view->focusProxy();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return proxy && proxy->hasFocus(); }));
+        EXPECT_TRUE(test_support::waitFor([&] { return proxy && proxy->hasFocus(); }));
         return proxy;
     }
 };
@@ -59,21 +70,25 @@ TEST_F(EscapeInBrowserTest, ClosesWhenThePageLetsTheKeyThrough) {
     QWidget* page = loadKeysPage(QString());
     ASSERT_NE(page, nullptr);
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 10000));
+    EXPECT_TRUE(test_support::waitFor([&] { return !window().isVisible(); }, 10000));
     EXPECT_EQ(window().browser()->title(), "keydown:Escape");
 }
 
 TEST_F(EscapeInBrowserTest, StaysOpenWhenThePageTakesTheKey) {
     QWidget* page = loadKeysPage(QStringLiteral("keep"));
     ASSERT_NE(page, nullptr);
+    QSignalSpy answered(escapeWatcher(), &app::BrowserEscapeWatcher::escapeAnswered);
     QTest::keyClick(page, Qt::Key_Escape);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window().browser()->title() == "keydown:Escape"; }, 10000));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return window().browser()->title() == "keydown:Escape"; }, 10000));
     // A key the page lets through afterwards still arrives after the Esc;
     // once it has been handled the Esc has surely been answered too.
     QTest::keyClick(page, Qt::Key_A);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().browser()->title() == "keydown:a"; }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return window().browser()->title() == "keydown:a"; }, 10000));
+    // The watcher has its verdict on the Esc: taken, and the window stays.
+    ASSERT_TRUE(test_support::waitFor([&] { return !answered.isEmpty(); }, 10000));
+    EXPECT_FALSE(answered.first().first().toBool());
     EXPECT_TRUE(window().isVisible());
 }
 
@@ -108,7 +123,7 @@ protected:
                 count = value.toInt();
                 done = true;
             });
-        (void)QTest::qWaitFor([&] { return done; }, 5000);
+        (void)test_support::waitFor([&] { return done; }, 5000);
         return count;
     }
 };
@@ -125,7 +140,7 @@ TEST_P(EscapeInFrameTest, ClosesOnlyWhenTheFrameLetsTheKeyThrough) {
                     QStringLiteral("?frame=") +
                     QString::fromLatin1(QUrl::toPercentEncoding(frame))));
     ASSERT_TRUE(loaded.wait(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }));
+    ASSERT_TRUE(test_support::waitFor([&] { return view->focusProxy() != nullptr; }));
     window().activateWindow();
     QWidget* page = view->focusProxy();
     // A click into the frame's field gives the frame the keys; a key it sees
@@ -133,20 +148,24 @@ TEST_P(EscapeInFrameTest, ClosesOnlyWhenTheFrameLetsTheKeyThrough) {
     const auto frameHasKeys = [&] {
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
         QTest::keyClick(page, Qt::Key_B);
-        return QTest::qWaitFor([&] { return view->title() == "keydown:b"; }, 1000);
+        return test_support::waitFor([&] { return view->title() == "keydown:b"; }, 1000);
     };
-    ASSERT_TRUE(QTest::qWaitFor(frameHasKeys, 20000));
+    ASSERT_TRUE(test_support::waitFor(frameHasKeys, 20000));
 
+    QSignalSpy answered(watcherOf(window()), &app::BrowserEscapeWatcher::escapeAnswered);
     QTest::keyClick(page, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == "keydown:Escape"; }, 10000));
+    ASSERT_TRUE(test_support::waitFor([&] { return view->title() == "keydown:Escape"; }, 10000));
     if (row.closes) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 10000));
+        EXPECT_TRUE(test_support::waitFor([&] { return !window().isVisible(); }, 10000));
         return;
     }
-    // The top page has its verdict on the Esc; the watcher reads it within
-    // a few tens of milliseconds, and the window stays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return escapeVerdicts() == 1; }, 10000)) << escapeVerdicts();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !window().isVisible(); }, 500));
+    // The top page has its verdict on the Esc; the watcher reads it, says
+    // that the frame took the key, and the window stays.
+    ASSERT_TRUE(test_support::waitFor([&] { return escapeVerdicts() == 1; }, 10000))
+        << escapeVerdicts();
+    ASSERT_TRUE(test_support::waitFor([&] { return !answered.isEmpty(); }, 10000));
+    EXPECT_FALSE(answered.first().first().toBool());
+    EXPECT_TRUE(window().isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, EscapeInFrameTest, testing::ValuesIn(kFrameEscapes),

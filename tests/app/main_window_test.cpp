@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -18,6 +19,7 @@
 
 #include "app/caption_label.h"
 #include "app/help_text.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
@@ -40,13 +42,52 @@ void expectLayoutFitsClientArea(app::MainWindow& window) {
               QRect(16, 287, std::max(0, width - 16), std::max(0, height - 287)));
 }
 
+// A picture of the whole screen as it is now.
+QImage screenImage() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+// Whether the screen shows `label`'s text: inside the label some pixels are
+// the window's background and some are ink well away from it (a window that
+// paints nothing, or only black, has one kind and not the other).
+bool showsLabelText(app::MainWindow& window, const char* label, const QImage& shot) {
+    QWidget* widget = window.control(label);
+    if (!widget || !widget->isVisible()) return false;
+    const QColor background = widget->palette().color(QPalette::Window);
+    const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    bool backgroundSeen = false, inkSeen = false;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.rgb() == background.rgb()) backgroundSeen = true;
+            if (std::abs(qGray(pixel.rgb()) - qGray(background.rgb())) > 96) inkSeen = true;
+        }
+    }
+    return backgroundSeen && inkSeen;
+}
+
+// Saves the window's frame as it is on the screen, once the screen shows the
+// text of a caption of the window.
 void saveScreenshot(app::MainWindow& window, const QString& fileName) {
-    QTest::qWait(300);  // let the last paint reach the screen
+    EXPECT_TRUE(test_support::waitFor([&] {
+        return showsLabelText(window, "标签9", screenImage());
+    })) << "the caption 标签9 is not on the screen";
     const QRect frame = window.frameGeometry();
     const QPixmap shot =
         window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     QDir().mkpath(QStringLiteral(TEST_ARTEFACT_DIR));
     EXPECT_TRUE(shot.save(QStringLiteral(TEST_ARTEFACT_DIR "/") + fileName));
+}
+
+// Whether the browser area on the screen shows the block of
+// tests/fixtures/app/painted.html, a colour no empty view has.
+bool showsPaintedBlock(app::MainWindow& window) {
+    const QImage shot = screenImage();
+    QWidget* browser = window.control(kBrowser);
+    const QRect rect =
+        QRect(browser->mapToGlobal(QPoint(0, 0)), browser->size()).intersected(shot.rect());
+    for (int y = rect.top(); y <= rect.bottom(); y += 2)
+        for (int x = rect.left(); x <= rect.right(); x += 2)
+            if (shot.pixelColor(x, y) == QColor(0x20, 0x50, 0xa0)) return true;
+    return false;
 }
 
 using MainWindowTest = MainWindowFixture;
@@ -94,26 +135,35 @@ TEST_F(MainWindowTest, LayoutFollowsMaximiseRestoreAndMinimise) {
     const QRect normalBrowser = geometryOf(window(), kBrowser);
 
     window().showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isMaximized() && window().width() > 696; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return window().isMaximized() && window().width() > 696; }));
+    // The window may get its final size in steps; the layout follows each.
+    (void)test_support::waitFor([&] {
+        return geometryOf(window(), kHelp).width() == window().clientWidth() - 696 &&
+               geometryOf(window(), kBrowser).height() == window().clientHeight() - 287;
+    });
     EXPECT_GT(geometryOf(window(), kHelp).width(), 0);
     expectLayoutFitsClientArea(window());
 
     window().showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().frameGeometry() == normalFrame; }));
+    ASSERT_TRUE(test_support::waitFor([&] { return window().frameGeometry() == normalFrame; }));
     EXPECT_EQ(geometryOf(window(), kHelp).width(), 0);
     EXPECT_EQ(geometryOf(window(), kBrowser), normalBrowser);
 
     window().showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isMinimized(); }));
+    ASSERT_TRUE(test_support::waitFor([&] { return window().isMinimized(); }));
     EXPECT_EQ(window().clientWidth(), 0);
     EXPECT_EQ(window().clientHeight(), 0);
     EXPECT_EQ(geometryOf(window(), kHelp), QRect(696, 32, 0, 248));
     EXPECT_EQ(geometryOf(window(), kBrowser), QRect(16, 287, 0, 0));
 
     window().showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window().isMinimized() && window().isVisible(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return !window().isMinimized() && window().isVisible(); }));
+    (void)test_support::waitFor([&] {
+        return window().frameGeometry() == normalFrame &&
+               geometryOf(window(), kBrowser) == normalBrowser;
+    });
     EXPECT_EQ(window().frameGeometry(), normalFrame);
     EXPECT_EQ(geometryOf(window(), kBrowser), normalBrowser);
     expectLayoutFitsClientArea(window());
@@ -121,8 +171,19 @@ TEST_F(MainWindowTest, LayoutFollowsMaximiseRestoreAndMinimise) {
 
 TEST_F(MainWindowTest, ScreenshotsNormalAndMaximised) {
     saveScreenshot(window(), QStringLiteral("main_window_normal.png"));
+    // After a load the browser area shows the page, in both sizes.
+    QSignalSpy loaded(window().browser(), &QWebEngineView::loadFinished);
+    window().browser()->load(QUrl::fromLocalFile(QStringLiteral(FIXTURE_DIR "/app/painted.html")));
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(test_support::waitFor([&] { return showsPaintedBlock(window()); }, 10000))
+        << "the browser area does not show the page";
+    saveScreenshot(window(), QStringLiteral("main_window_loaded.png"));
+
     window().showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isMaximized() && window().width() > 696; }));
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return window().isMaximized() && window().width() > 696; }));
+    EXPECT_TRUE(test_support::waitFor([&] { return showsPaintedBlock(window()); }, 10000))
+        << "the maximised browser area does not show the page";
     saveScreenshot(window(), QStringLiteral("main_window_maximised.png"));
 }
 
@@ -227,7 +288,7 @@ TEST_F(MainWindowTest, EnterInMultiLineBoxGivesCrLfAndStaysInSingleLineBox) {
     QWidget* address = window().control("编辑框1");
     address->activateWindow();
     address->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return address->hasFocus(); }));
+    ASSERT_TRUE(test_support::waitFor([&] { return address->hasFocus(); }));
     QTest::keyClick(address, Qt::Key_Return);
     QTest::keyClick(address, Qt::Key_F1);
     EXPECT_TRUE(address->hasFocus());
@@ -241,11 +302,11 @@ TEST_F(MainWindowTest, EnterInTheAddressBoxOpensThePage) {
     address->setText(page.toString());
     address->activateWindow();
     address->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return address->hasFocus(); }));
+    ASSERT_TRUE(test_support::waitFor([&] { return address->hasFocus(); }));
     auto* view = window().browser();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     QTest::keyClick(address, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->url() == page; }, 10000))
+    ASSERT_TRUE(test_support::waitFor([&] { return view->url() == page; }, 10000))
         << view->url().toString().toStdString();
     EXPECT_TRUE(loaded.wait(10000) || !loaded.isEmpty());
     EXPECT_TRUE(address->hasFocus());
@@ -295,14 +356,16 @@ TEST_F(MainWindowTest, ControlHandlesAreStableAndDistinct) {
 TEST_F(MainWindowTest, AlwaysOnTopNeitherMovesNorResizes) {
     const QRect frame = window().frameGeometry();
     window().setAlwaysOnTop(true);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test_support::waitFor(
         [&] { return test_support::netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
-    QTest::qWait(100);
+    // The window manager has answered; whatever it did to the window has
+    // reached it once the window's events so far are handled.
+    EXPECT_TRUE(test_support::handleWindowEventsSoFar(window()));
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().frameGeometry(), frame);
 
     window().setAlwaysOnTop(false);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test_support::waitFor(
         [&] { return !test_support::netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }));
     EXPECT_EQ(window().frameGeometry(), frame);
 }

@@ -24,6 +24,7 @@
 
 #include "app/element_picker.h"
 #include "tests/app/tool_window.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     // Its main window, once shown and raised. A search or an activation can
     // fail while the engine's windows come and go at start: try again.
     QString window;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test_support::waitFor(
         [&] {
             QByteArray found;
             if (!xdotool({"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
@@ -178,7 +179,7 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, "652", "266", "click", "1"}));
     ASSERT_TRUE(server.waitForRequest("/operation/form.html", 20000).has_value());
     // The page's process has started and the page has asked for what it shows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return processTree(pid).size() > 1; }, 20000));
+    ASSERT_TRUE(test_support::waitFor([&] { return processTree(pid).size() > 1; }, 20000));
 
     EXPECT_EQ(listeningSocketsOf(pid), QStringList());
     EXPECT_EQ(scriptMaker.state(), QProcess::Running);
@@ -200,7 +201,7 @@ TEST_F(InProcessWindow, OperationTestAndPickWithNoSocket) {
     {
         ModalAnswers answers({ModalAnswers::ok()});
         click("按钮4");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen().empty(); }, 10000));
+        ASSERT_TRUE(test_support::waitFor([&] { return !answers.seen().empty(); }, 10000));
     }
     EXPECT_EQ(evaluate("document.getElementById('kw').value").toString(), "测试成功");
 
@@ -213,7 +214,7 @@ TEST_F(InProcessWindow, OperationTestAndPickWithNoSocket) {
     const QPoint target =
         view().mapToGlobal(QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
     QCursor::setPos(target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return QCursor::pos() == target; }, 5000));
     app::pickElementUnderCursor(window());
     EXPECT_EQ(window().controlText("编辑框4"), "kw");
 

@@ -69,13 +69,26 @@ TEST_F(OpenAddressTest, FullAddressAndLocalFileLoad) {
 }
 
 TEST_F(OpenAddressTest, EmptyAddressLoadsNothingAndDoesNotFail) {
+    QSignalSpy started(window().browser(), &QWebEngineView::loadStarted);
+    QSignalSpy addresses(window().browser(), &QWebEngineView::urlChanged);
     window().setControlText("编辑框1", "");
     click("按钮2");
-    QTest::qWait(500);
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(window().browser()->url().isEmpty() ||
                 window().browser()->url() == QUrl("about:blank"))
         << window().browser()->url().toString().toStdString();
+
+    // A later address loads, and it is the only load and the only address
+    // the browser had: the empty one started nothing, not even late.
+    QSignalSpy loaded(window().browser(), &QWebEngineView::loadFinished);
+    const QString file = QStringLiteral(FIXTURE_DIR "/app/keys.html");
+    window().setControlText("编辑框1", file.toStdString());
+    click("按钮2");
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(started.size(), 1);
+    for (const QList<QVariant>& changed : addresses)
+        EXPECT_EQ(changed.first().toUrl(), QUrl::fromLocalFile(file));
 }
 
 }  // namespace

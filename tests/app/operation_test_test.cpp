@@ -18,6 +18,7 @@
 
 #include "embedded/view_binding.h"
 #include "tests/app/tool_window.h"
+#include "tests/support/event_wait.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ protected:
     std::vector<SeenModal> clickTest(std::function<bool()> whileShown = {}) {
         ModalAnswers answers({ModalAnswers::ok()}, std::move(whileShown));
         click("按钮4");
-        (void)QTest::qWaitFor([&] { return !answers.seen().empty(); }, 10000);
+        (void)test_support::waitFor([&] { return !answers.seen().empty(); }, 10000);
         return answers.seen();
     }
 
@@ -132,7 +133,7 @@ TEST_P(KindTest, ChangesThePageAndSaysWhatTheTestDid) {
     expectClosingMessage(clickTest(), row.said);
     // A click may navigate; the page comes to its state after the test.
     QString state;
-    (void)QTest::qWaitFor(
+    (void)test_support::waitFor(
         [&] {
             state = evaluate(QString::fromUtf8(row.check)).toString();
             return state == QString::fromUtf8(row.expected);
@@ -148,8 +149,13 @@ TEST_F(OperationTest, NothingRunsWithoutASelectedKindButTheMessageShows) {
     compose("点击按钮", "login", "0");
     qobject_cast<QComboBox*>(window().control("组合框1"))->setCurrentIndex(-1);
     expectClosingMessage(clickTest(), "没有选择网页操作类，什么也没有做。");
-    QTest::qWait(200);
+    // What a test does to the page is done before its message shows.
     EXPECT_EQ(evaluate(QString::fromUtf8(kState)).toString(), R"(["","",[],"operation"])");
+    // The same composition with its kind clicks once: the first test
+    // clicked nothing that came late.
+    compose("点击按钮", "login", "0");
+    expectClosingMessage(clickTest(), "已点击按钮：代码“login”，按 ID 查找（代码种类 0）。");
+    EXPECT_EQ(evaluate(QString::fromUtf8(kState)).toString(), R"(["","",["login"],"operation"])");
 }
 
 TEST_F(OperationTest, TwoTestsInARowLeaveNothingBehind) {
@@ -192,7 +198,7 @@ TEST_P(FlashTest, TheElementActedOnFlashesAndTheMarkGoesAgain) {
     watchMarks();
     compose(row.kind, row.code, row.codeKind);
     ASSERT_EQ(clickTest().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test_support::waitFor(
         [&] {
             return evaluate("marks.added").toInt() == 1 && evaluate("marks.removed").toInt() == 1;
         },
@@ -216,8 +222,9 @@ TEST_F(OperationTest, NothingFlashesWhenNothingWasFound) {
 TEST_F(OperationTest, WithoutAPageTheMessageSaysSo) {
     load("operation/form.html");
     view().setUrl(QUrl(QStringLiteral("about:blank")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view().url().toString() == "about:blank"; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return view().url().toString() == "about:blank"; }, 5000));
+    ASSERT_TRUE(test_support::waitFor(
         [&] { return evaluate("location.href").toString() == "about:blank"; }, 5000));
     compose("填表文本", "kw", "0");
     expectClosingMessage(clickTest(), "没有网页：浏览框里还没有打开网页，或网页没有应答。");
@@ -230,8 +237,9 @@ TEST_F(OperationTest, ScreenshotOfTheMessage) {
     const auto seen = clickTest([&] {
         // The box framed by the window manager, then the picture.
         QWidget* box = QApplication::activeModalWidget();
-        saved = box != nullptr && QTest::qWaitForWindowExposed(box) &&
-                QTest::qWaitFor([&] { return box->frameGeometry() != box->geometry(); }, 5000);
+        saved =
+            box != nullptr && test_support::waitForExposed(*box) &&
+            test_support::waitFor([&] { return box->frameGeometry() != box->geometry(); }, 5000);
         // ... and the filled value painted in its field on the screen.
         const QRect field =
             QRect(0, 0, evaluate("document.getElementById('kw').offsetWidth").toInt(),
@@ -246,7 +254,7 @@ TEST_F(OperationTest, ScreenshotOfTheMessage) {
                     if (qGray(shot.pixel(x, y)) < 96) return true;
             return false;
         };
-        saved = saved && QTest::qWaitFor(paintedText, 5000) &&
+        saved = saved && test_support::waitFor(paintedText, 5000) &&
                 QGuiApplication::primaryScreen()->grabWindow(0).save(
                     QStringLiteral(TEST_ARTEFACT_DIR "/operation_test_message.png"));
         return false;

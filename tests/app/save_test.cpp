@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
@@ -82,8 +83,9 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     EXPECT_EQ(allFiles(), (QStringList{"dat", "dat/a.ini"}));
 
     EXPECT_TRUE(window().isAlwaysOnTop());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onTopAtX(); }));
-    QTest::qWait(100);
+    EXPECT_TRUE(test_support::waitFor([&] { return onTopAtX(); }));
+    // Whatever the window manager did on that request has reached the window.
+    EXPECT_TRUE(test_support::handleWindowEventsSoFar(window()));
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().frameGeometry(), frame);
     // The script box keeps its text.

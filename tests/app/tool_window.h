@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "platform/widget_window_system.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace tool_window {
@@ -34,7 +35,7 @@ inline QVariant evaluate(QWebEngineView& view, const QString& expression) {
         result = value;
         done = true;
     });
-    (void)QTest::qWaitFor([&] { return done; }, 5000);
+    (void)test_support::waitFor([&] { return done; }, 5000);
     return result;
 }
 
@@ -44,7 +45,7 @@ protected:
         MainWindowFixture::SetUp();
         // Does nothing when the window installed its tools itself.
         app::installOperationTools(window());
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test_support::waitFor(
             [&] { return platform::WidgetWindowSystem::instance().isConnected(&view()); }, 20000))
             << "the browser's DevTools session did not open";
     }

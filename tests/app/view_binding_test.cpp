@@ -21,6 +21,7 @@
 #include "app/browser_view.h"
 #include "automation/late_bound.h"
 #include "platform/widget_window_system.h"
+#include "tests/support/event_wait.h"
 
 using namespace automation;
 
@@ -35,7 +36,7 @@ protected:
         view_ = app::createBrowserView(&window_);
         view_->setGeometry(0, 0, 600, 400);
         window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        ASSERT_TRUE(test_support::waitForExposed(window_));
         platform::registerBrowserView(view_);
         binding_ = embedded::ViewBinding::of(view_->page());
         ASSERT_NE(binding_, nullptr);
@@ -152,7 +153,8 @@ TEST_F(ViewBindingTest, ABusyPageCostsOneBoundThenRecovers) {
     EXPECT_TRUE(document().isEmpty());
     EXPECT_LT(timer.elapsed(), 500);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readText(doc, "title") == "busy done"; }, 20000));
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return readText(doc, "title") == "busy done"; }, 20000));
     EXPECT_FALSE(binding_->isMarkedUnanswering());
     EXPECT_EQ(embedded::ViewBinding::liveObjects(), handlesBefore);
     EXPECT_EQ(binding_->handlesInPage(), inPageBefore);
@@ -176,7 +178,7 @@ TEST_F(ViewBindingTest, APageThatLoopsForeverIsBoundedAndTheViewRecovers) {
     // address again by itself.
     QSignalSpy finished(view_, &QWebEngineView::loadFinished);
     view_->setUrl(QUrl::fromLocalFile(QStringLiteral(FIXTURE_DIR "/binding/one.html")));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test_support::waitFor(
         [&] { return !finished.isEmpty() && finished.last().first().toBool(); }, 20000));
     const AutomationObject next = document();
     ASSERT_FALSE(next.isEmpty());

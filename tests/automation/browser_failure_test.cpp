@@ -12,6 +12,7 @@
 #include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
 #include "tests/support/browser_fixture.h"
+#include "tests/support/event_wait.h"
 
 using namespace automation;
 
@@ -102,7 +103,7 @@ TEST_F(BrowserFailure, SlowPageAnswersAgainOnceItIsFree) {
     // reply came), they are answered again.
     session->connection().setDefaultTimeout(CdpConnection::kDefaultTimeoutMs);
     int fastFailures = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test_support::waitFor(
         [&] {
             QElapsedTimer call;
             call.start();

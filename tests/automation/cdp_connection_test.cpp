@@ -7,6 +7,8 @@
 #include "automation/cdp_connection.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 
 #include "automation/cdp_session.h"
 #include "automation/pipe_transport.h"
+#include "tests/support/event_wait.h"
 
 using namespace automation;
 
@@ -59,6 +62,13 @@ public:
         notifier_.reset();
         if (peer_ >= 0) ::close(peer_);
         peer_ = -1;
+    }
+
+    // Bytes written to the transport that it has not read yet; -1 when the
+    // socket cannot tell.
+    [[nodiscard]] int unread() const {
+        int queued = -1;
+        return peer_ >= 0 && ioctl(peer_, SIOCOUTQ, &queued) == 0 ? queued : -1;
     }
 
     // The browser's end of the socket, for a thread that streams a long
@@ -116,15 +126,16 @@ TEST(PipeTransport, SplitsMessagesAcrossReadsAndDropsOversizedOnes) {
     std::vector<QByteArray> received;
     transport->setMessageHandler([&](const QByteArray& message) { received.push_back(message); });
     browser.write(QByteArray("first") + '\0' + "sec");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return received.size() == 1; }, 5000));
     browser.write(QByteArray("ond") + '\0');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return received.size() == 2; }, 5000));
     // Oversized, once in one piece and once spread over writes.
     browser.write(QByteArray(100, 'x') + '\0' + "after one" + '\0');
     browser.write(QByteArray(80, 'y'));
-    QTest::qWait(50);
+    // The transport has read the first piece before the rest is written.
+    ASSERT_TRUE(test_support::waitFor([&] { return browser.unread() == 0; }));
     browser.write(QByteArray(80, 'y') + '\0' + "after two" + '\0');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 4; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return received.size() == 4; }, 5000));
     EXPECT_EQ(received, (std::vector<QByteArray>{"first", "second", "after one", "after two"}));
 }
 
@@ -146,7 +157,7 @@ TEST(PipeTransport, ReturnsToTheEventLoopBetweenReads) {
     });
     const QByteArray message = QByteArray(kMessageBytes, 'x') + '\0';
     for (int i = 0; i < kMessages; ++i) browser.write(message);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == kMessages; }, 10000));
+    ASSERT_TRUE(test_support::waitFor([&] { return received == kMessages; }, 10000));
     // -1: every message came in one go before the loop could run the timer.
     EXPECT_TRUE(receivedWhenTheLoopRan >= 1 && receivedWhenTheLoopRan < kMessages)
         << receivedWhenTheLoopRan;
@@ -161,7 +172,7 @@ TEST(PipeTransport, TruncatedLastMessageIsDroppedAndTheCloseReported) {
     transport->setCloseHandler([&] { closed = true; });
     browser.write("{\"id\":1,\"res");
     browser.closePeer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return closed; }, 5000));
     EXPECT_EQ(messages, 0);
     EXPECT_FALSE(transport->isOpen());
     transport->send("ignored once closed");
@@ -334,7 +345,7 @@ TEST_P(StreamedReply, EndsInTimeAndSparesTheNextCall) {
     EXPECT_LE(elapsed, row.boundMs * 11 / 10);
 
     // The peer finishes its message; the client skips the rest of it.
-    const bool finished = QTest::qWaitFor(
+    const bool finished = test_support::waitFor(
         [&] {
             return written && !connection.isUnresponsive("S") &&
                    (row.expected == Failure::BadReply || connection.lateReplies() == 1);
@@ -378,7 +389,7 @@ TEST(CdpConnection, LateReplyHasItsObjectsReleasedInItsSession) {
                   "\"exceptionDetails\":{\"text\":\"\\\"objectId\\\":\\\"fake\\\"\","
                   "\"exception\":{\"objectId\":\"-1.2.4\"}}},\"sessionId\":\"S1\"}" +
                   QByteArray(1, '\0'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.commands.size() >= 3; }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return browser.commands.size() >= 3; }, 5000));
     std::vector<QString> released;
     for (const QJsonObject& command : browser.commands) {
         if (methodOf(command) != "Runtime.releaseObject") continue;
@@ -420,7 +431,7 @@ TEST(CdpConnection, BusyPageFailsLaterCallsAtOnceUntilItAnswers) {
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(connection.call("Page.navigate", {}, "S1")));
     // The late reply shows the page is free again.
     browser.reply(stuck, {{"late", true}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.isUnresponsive("S1"); }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return !connection.isUnresponsive("S1"); }, 5000));
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(connection.call("Runtime.evaluate", {}, "S1")));
 }
 
@@ -461,7 +472,7 @@ TEST(CdpConnection, NewDocumentOrLostSessionEndsTheBusyMark) {
         connection.addEventHandler(
             [&](const QString&, const QJsonObject&, const QString&) { heard = true; });
         browser.send(row.event);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }, 5000));
+        ASSERT_TRUE(test_support::waitFor([&] { return heard; }, 5000));
         EXPECT_EQ(connection.isUnresponsive("S1"), !row.ends);
     }
 }
@@ -483,7 +494,7 @@ TEST(CdpConnection, FailuresAreLoggedWithTheirKindWhenAskedFor) {
     QLoggingCategory::setFilterRules(QStringLiteral("scriptmaker.protocol.info=true"));
     connection.call("Runtime.evaluate", {}, "S1", 50);  // at once: the page is busy
     browser.closePeer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.isConnected(); }, 5000));
+    ASSERT_TRUE(test_support::waitFor([&] { return !connection.isConnected(); }, 5000));
     connection.call("Page.navigate", {}, "S1", 50);
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
@@ -559,7 +570,7 @@ TEST(CdpSession, SetUpKeepsTheCallersBound) {
         EXPECT_GE(elapsed, 1800);
         if (ownPage) {
             // The half-made page is closed again.
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(test_support::waitFor(
                 [&] { return methodOf(browser.commands.back()) == "Target.closeTarget"; }, 5000));
         }
     }

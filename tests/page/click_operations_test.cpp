@@ -6,7 +6,9 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "tests/page/code_rows.h"
 #include "tests/page/no_script_object.h"
 #include "tests/page/page_fixture.h"
 
@@ -49,40 +51,46 @@ TEST_P(ClickTest, ClicksFirstMatch) {
     EXPECT_EQ(log(), row.log);
 }
 
+// A table's own rows and the shared ones (tests/page/code_rows.h), for a
+// page with `count` candidates by position, where `known` is found by id and
+// the candidate at position 2 logs `second`.
+std::vector<ClickCase> withSharedRows(Target target, int count, const char* known,
+                                      const char* second, std::vector<ClickCase> rows) {
+    return code_rows::withSharedRows(
+        std::move(rows), count, known, [&](const code_rows::CodeRow& shared) {
+            const bool found = shared.finds == code_rows::Finds::Second;
+            return ClickCase{shared.name, target, shared.code,        shared.codeKind,
+                             false,       found,  found ? second : ""};
+        });
+}
+
 // Links in document order: home (Home), login1 and login2 (both "Login
 // page"), exactLogin (login), chinese (点击登录), wide (价格１２３), emoji
 // (Go 😀 now), blank (no text).
-const ClickCase kLinkCases[] = {
-    {"NameKindIsIdLookup", Target::Link, "home", 0, false, true, "home;"},
-    {"IdKindIsNameLookup", Target::Link, "homeLink", 1, false, true, "home;"},
-    {"IdKindWithIdFindsNothing", Target::Link, "home", 1, false, false, ""},
-    {"ByIdAnyTag", Target::Link, "text1", 0, false, true, "text1;"},
-    {"MissingId", Target::Link, "nowhere", 0, false, false, ""},
-    {"IndexFirst", Target::Link, "1", 2, false, true, "home;"},
-    {"IndexSecond", Target::Link, "2", 2, false, true, "login1;"},
-    {"IndexLast", Target::Link, "8", 2, false, true, "blank;"},
-    {"IndexPastEnd", Target::Link, "9", 2, false, false, ""},
-    {"IndexZero", Target::Link, "0", 2, false, false, ""},
-    {"IndexNegative", Target::Link, "-1", 2, false, false, ""},
-    {"IndexLetters", Target::Link, "abc", 2, false, false, ""},
-    {"IndexEmpty", Target::Link, "", 2, false, false, ""},
-    {"IndexFullWidth", Target::Link, "２", 2, false, true, "login1;"},
-    {"IndexLeadingBlank", Target::Link, " 2", 2, false, true, "login1;"},
-    {"TitleOtherCase", Target::Link, "LOGIN", 3, false, true, "login1;"},
-    {"TitleExactCase", Target::Link, "login", 3, true, true, "exactLogin;"},
-    {"TitleExactOtherCaseMisses", Target::Link, "LOGIN PAGE", 3, true, false, ""},
-    {"TitleSameTextFirstWins", Target::Link, "Login page", 3, true, true, "login1;"},
-    {"TitleChinese", Target::Link, "登录", 3, false, true, "chinese;"},
-    {"TitleFullWidth", Target::Link, "１２３", 3, false, true, "wide;"},
-    {"TitleFullWidthIsNotAscii", Target::Link, "123", 3, false, false, ""},
-    {"TitleEmoji", Target::Link, "😀", 3, false, true, "emoji;"},
-    {"TitleEmptyContained", Target::Link, "", 3, false, true, "home;"},
-    {"TitleEmptyExact", Target::Link, "", 3, true, true, "blank;"},
-    {"AddressContained", Target::Link, "LOGIN?SECOND", 4, false, true, "login2;"},
-    {"AddressExactNeedsWholeHref", Target::Link, "login?second", 4, true, false, ""},
-    {"KindFive", Target::Link, "Home", 5, false, false, ""},
-    {"KindNegative", Target::Link, "Home", -1, false, false, ""},
-};
+const std::vector<ClickCase> kLinkCases = withSharedRows(
+    Target::Link, 8, "home", "login1;",
+    {
+        {"NameKindIsIdLookup", Target::Link, "home", 0, false, true, "home;"},
+        {"IdKindIsNameLookup", Target::Link, "homeLink", 1, false, true, "home;"},
+        {"IdKindWithIdFindsNothing", Target::Link, "home", 1, false, false, ""},
+        {"ByIdAnyTag", Target::Link, "text1", 0, false, true, "text1;"},
+        {"MissingId", Target::Link, "nowhere", 0, false, false, ""},
+        {"IndexFirst", Target::Link, "1", 2, false, true, "home;"},
+        {"IndexSecond", Target::Link, "2", 2, false, true, "login1;"},
+        {"IndexLast", Target::Link, "8", 2, false, true, "blank;"},
+        {"TitleOtherCase", Target::Link, "LOGIN", 3, false, true, "login1;"},
+        {"TitleExactCase", Target::Link, "login", 3, true, true, "exactLogin;"},
+        {"TitleExactOtherCaseMisses", Target::Link, "LOGIN PAGE", 3, true, false, ""},
+        {"TitleSameTextFirstWins", Target::Link, "Login page", 3, true, true, "login1;"},
+        {"TitleChinese", Target::Link, "登录", 3, false, true, "chinese;"},
+        {"TitleFullWidth", Target::Link, "１２３", 3, false, true, "wide;"},
+        {"TitleFullWidthIsNotAscii", Target::Link, "123", 3, false, false, ""},
+        {"TitleEmoji", Target::Link, "😀", 3, false, true, "emoji;"},
+        {"TitleEmptyContained", Target::Link, "", 3, false, true, "home;"},
+        {"TitleEmptyExact", Target::Link, "", 3, true, true, "blank;"},
+        {"AddressContained", Target::Link, "LOGIN?SECOND", 4, false, true, "login2;"},
+        {"AddressExactNeedsWholeHref", Target::Link, "login?second", 4, true, false, ""},
+    });
 
 // Inputs in document order: text1 (text, "Login"), check1 (checkbox), then
 // the button-like ones submit1 (type="Submit", "Login now"), plain (button,
@@ -90,36 +98,29 @@ const ClickCase kLinkCases[] = {
 // src), then image2 (pics/second.png), reset1 ("Clear"), submit2 ("Login
 // now"); the <button> tagButton ("Login") is a candidate for a title only
 // when no input matches.
-const ClickCase kButtonCases[] = {
-    {"NameKindIsIdLookup", Target::Button, "text1", 0, false, true, "text1;"},
-    {"IdKindIsNameLookup", Target::Button, "text1", 1, false, true, "text1;"},
-    {"TagButtonById", Target::Button, "tagButton", 0, false, true, "tagButton;"},
-    {"MissingId", Target::Button, "nowhere", 0, false, false, ""},
-    {"IndexSkipsTextAndCheckBox", Target::Button, "1", 2, false, true, "submit1;"},
-    {"IndexSecond", Target::Button, "2", 2, false, true, "plain;"},
-    {"IndexImageCounts", Target::Button, "3", 2, false, true, "image1;"},
-    {"IndexSkipsTextWithSrc", Target::Button, "4", 2, false, true, "image2;"},
-    {"IndexLast", Target::Button, "6", 2, false, true, "submit2;"},
-    {"IndexPastEnd", Target::Button, "7", 2, false, false, ""},
-    {"IndexZero", Target::Button, "0", 2, false, false, ""},
-    {"IndexNegative", Target::Button, "-1", 2, false, false, ""},
-    {"IndexLetters", Target::Button, "abc", 2, false, false, ""},
-    {"IndexEmpty", Target::Button, "", 2, false, false, ""},
-    {"IndexFullWidth", Target::Button, "２", 2, false, true, "plain;"},
-    {"IndexLeadingBlank", Target::Button, " 2", 2, false, true, "plain;"},
-    {"TitleSkipsTextBoxAndButtonTag", Target::Button, "login", 3, false, true, "submit1;"},
-    {"TitleExact", Target::Button, "Clear", 3, true, true, "reset1;"},
-    {"TitleExactOtherCaseMisses", Target::Button, "login now", 3, true, false, ""},
-    {"TitleButtonTagWhenNoInputMatches", Target::Button, "Login", 3, true, true, "tagButton;"},
-    {"TitleSameValueFirstWins", Target::Button, "Login now", 3, true, true, "submit1;"},
-    {"TitleEmptyExact", Target::Button, "", 3, true, true, "plain;"},
-    {"TitleEmptyContained", Target::Button, "", 3, false, true, "submit1;"},
-    {"AddressImageOnly", Target::Button, "second.png", 4, false, true, "image2;"},
-    {"AddressFirstImage", Target::Button, "PICS/", 4, false, true, "image1;"},
-    {"AddressNoMatch", Target::Button, "third.png", 4, false, false, ""},
-    {"KindFive", Target::Button, "1", 5, false, false, ""},
-    {"KindNegative", Target::Button, "1", -1, false, false, ""},
-};
+const std::vector<ClickCase> kButtonCases = withSharedRows(
+    Target::Button, 6, "text1", "plain;",
+    {
+        {"NameKindIsIdLookup", Target::Button, "text1", 0, false, true, "text1;"},
+        {"IdKindIsNameLookup", Target::Button, "text1", 1, false, true, "text1;"},
+        {"TagButtonById", Target::Button, "tagButton", 0, false, true, "tagButton;"},
+        {"MissingId", Target::Button, "nowhere", 0, false, false, ""},
+        {"IndexSkipsTextAndCheckBox", Target::Button, "1", 2, false, true, "submit1;"},
+        {"IndexSecond", Target::Button, "2", 2, false, true, "plain;"},
+        {"IndexImageCounts", Target::Button, "3", 2, false, true, "image1;"},
+        {"IndexSkipsTextWithSrc", Target::Button, "4", 2, false, true, "image2;"},
+        {"IndexLast", Target::Button, "6", 2, false, true, "submit2;"},
+        {"TitleSkipsTextBoxAndButtonTag", Target::Button, "login", 3, false, true, "submit1;"},
+        {"TitleExact", Target::Button, "Clear", 3, true, true, "reset1;"},
+        {"TitleExactOtherCaseMisses", Target::Button, "login now", 3, true, false, ""},
+        {"TitleButtonTagWhenNoInputMatches", Target::Button, "Login", 3, true, true, "tagButton;"},
+        {"TitleSameValueFirstWins", Target::Button, "Login now", 3, true, true, "submit1;"},
+        {"TitleEmptyExact", Target::Button, "", 3, true, true, "plain;"},
+        {"TitleEmptyContained", Target::Button, "", 3, false, true, "submit1;"},
+        {"AddressImageOnly", Target::Button, "second.png", 4, false, true, "image2;"},
+        {"AddressFirstImage", Target::Button, "PICS/", 4, false, true, "image1;"},
+        {"AddressNoMatch", Target::Button, "third.png", 4, false, false, ""},
+    });
 
 std::string caseName(const testing::TestParamInfo<std::tuple<ClickCase, bool>>& info) {
     const auto& [row, oneByOne] = info.param;

@@ -8,7 +8,9 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
+#include "tests/page/code_rows.h"
 #include "tests/page/page_fixture.h"
 
 namespace {
@@ -117,26 +119,33 @@ TEST_P(SelectBoxFindTest, WrapsTheSelectElement) {
     EXPECT_EQ(liveObjects(), before);
 }
 
-// Names and ids match without regard to the case of A to Z.
-INSTANTIATE_TEST_SUITE_P(
-    Codes, SelectBoxFindTest,
-    testing::Combine(testing::Values(SelectCase{"NameOtherCase", "colour", 0, "colourBox"},
-                                     SelectCase{"NameInCapitals", "SIZE", 0, "SizeBox"},
-                                     SelectCase{"IdOtherCase", "sizebox", 1, "SizeBox"},
-                                     SelectCase{"IdInCapitals", "COLOURBOX", 1, "colourBox"},
-                                     SelectCase{"PositionSecond", "2", 2, "SizeBox"},
-                                     SelectCase{"PositionFullWidth", "３", 2, "emptyBox"},
-                                     SelectCase{"PositionZero", "0", 2, ""},
-                                     SelectCase{"PositionPastEnd", "9", 2, ""},
-                                     SelectCase{"PositionLetters", "x", 2, ""},
-                                     SelectCase{"UnknownName", "nothing", 0, ""},
-                                     SelectCase{"KindThree", "colour", 3, ""},
-                                     SelectCase{"KindFour", "colour", 4, ""}),
-                     testing::Values(testsupport::Walk::InPage, testsupport::Walk::OneByOne)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               testsupport::walkName(std::get<1>(info.param));
+// Names and ids match without regard to the case of A to Z. In order:
+// colourBox (Colour), SizeBox (size), emptyBox (empty, no options).
+const std::vector<SelectCase> kSelectCases = code_rows::withSharedRows(
+    std::vector<SelectCase>{
+        {"NameOtherCase", "colour", 0, "colourBox"},
+        {"NameInCapitals", "SIZE", 0, "SizeBox"},
+        {"IdOtherCase", "sizebox", 1, "SizeBox"},
+        {"IdInCapitals", "COLOURBOX", 1, "colourBox"},
+        {"PositionSecond", "2", 2, "SizeBox"},
+        {"PositionThirdFullWidth", "３", 2, "emptyBox"},
+        {"UnknownName", "nothing", 0, ""},
+        {"KindThree", "colour", 3, ""},
+        {"KindFour", "colour", 4, ""},
+    },
+    3, "colour", [](const code_rows::CodeRow& shared) {
+        return SelectCase{shared.name, shared.code, shared.codeKind,
+                          shared.finds == code_rows::Finds::Second ? "SizeBox" : ""};
     });
+
+INSTANTIATE_TEST_SUITE_P(Codes, SelectBoxFindTest,
+                         testing::Combine(testing::ValuesIn(kSelectCases),
+                                          testing::Values(testsupport::Walk::InPage,
+                                                          testsupport::Walk::OneByOne)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    testsupport::walkName(std::get<1>(info.param));
+                         });
 
 using SelectBoxTest = testsupport::PageTest;
 

@@ -13,6 +13,7 @@
 
 #include "platform/shell.h"
 #include "tests/page/page_fixture.h"
+#include "tests/support/event_wait.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_F(DocumentTest, NavigateLoadsTheAddress) {
     load(QStringLiteral("document.html"));
     page.navigate(server().url(QStringLiteral("/elements.html?navigated")).toStdString());
     EXPECT_TRUE(server().waitForRequest("/elements.html?navigated").has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate("document.title") == "Elements"; }, 5000));
+    EXPECT_TRUE(
+        test_support::waitFor([&] { return evaluate("document.title") == "Elements"; }, 5000));
 }
 
 TEST_F(DocumentTest, WriteDocumentReplacesTheContent) {
@@ -234,7 +236,7 @@ TEST(ShellOpen, ProgramFileIsStartedDetached) {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(platform::shellOpen(program.toStdString()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_TRUE(test_support::waitFor([&] { return QFile::exists(marker); }, 5000));
 }
 
 TEST(ShellOpen, NothingToOpen) {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "tests/page/code_rows.h"
 #include "tests/page/page_fixture.h"
 
 namespace {
@@ -53,31 +55,28 @@ TEST_P(FindFrameTest, FindsByLowerCasedNameIdOrPosition) {
 
 // Frames in order: Main (id mainFrame), side (id Side_Frame), then one of
 // another origin (id foreignFrame) whose name and id cannot be read.
-INSTANTIATE_TEST_SUITE_P(
-    Codes, FindFrameTest,
-    testing::Combine(testing::Values(FrameCase{"NameInCapitals", "MAIN", 0, true, "Main"},
-                                     FrameCase{"NameInSmallLetters", "main", 0, true, "Main"},
-                                     FrameCase{"IdOtherCase", "side_frame", 1, true, "side"},
-                                     FrameCase{"IdInCapitals", "MAINFRAME", 1, true, "Main"},
-                                     FrameCase{"ForeignNameUnreachable", "foreign", 0, false, ""},
-                                     FrameCase{"ForeignIdUnreachable", "foreignFrame", 1, false,
-                                               ""},
-                                     FrameCase{"EmptyNameMatchesUnreadable", "", 0, true, ""},
-                                     FrameCase{"PositionFirst", "1", 2, true, "Main"},
-                                     FrameCase{"PositionFullWidth", "２", 2, true, "side"},
-                                     FrameCase{"PositionLeadingBlank", " 2", 2, true, "side"},
-                                     FrameCase{"PositionOfForeign", "3", 2, true, ""},
-                                     FrameCase{"PositionPastEnd", "4", 2, false, ""},
-                                     FrameCase{"PositionZero", "0", 2, false, ""},
-                                     FrameCase{"PositionNegative", "-1", 2, false, ""},
-                                     FrameCase{"PositionLetters", "abc", 2, false, ""},
-                                     FrameCase{"PositionEmpty", "", 2, false, ""},
-                                     FrameCase{"KindThree", "main", 3, false, ""},
-                                     FrameCase{"KindFour", "main", 4, false, ""},
-                                     FrameCase{"KindNegative", "main", -1, false, ""},
-                                     FrameCase{"KindNine", "main", 9, false, ""}),
-                     kModes),
-    rowName<FrameCase>);
+const std::vector<FrameCase> kFrameCases = code_rows::withSharedRows(
+    std::vector<FrameCase>{
+        {"NameInCapitals", "MAIN", 0, true, "Main"},
+        {"NameInSmallLetters", "main", 0, true, "Main"},
+        {"IdOtherCase", "side_frame", 1, true, "side"},
+        {"IdInCapitals", "MAINFRAME", 1, true, "Main"},
+        {"ForeignNameUnreachable", "foreign", 0, false, ""},
+        {"ForeignIdUnreachable", "foreignFrame", 1, false, ""},
+        {"EmptyNameMatchesUnreadable", "", 0, true, ""},
+        {"PositionFirst", "1", 2, true, "Main"},
+        {"PositionOfForeign", "3", 2, true, ""},
+        {"KindThree", "main", 3, false, ""},
+        {"KindFour", "main", 4, false, ""},
+    },
+    3, "main", [](const code_rows::CodeRow& shared) {
+        const bool found = shared.finds == code_rows::Finds::Second;
+        return FrameCase{shared.name, shared.code, shared.codeKind, found, found ? "side" : ""};
+    });
+
+INSTANTIATE_TEST_SUITE_P(Codes, FindFrameTest,
+                         testing::Combine(testing::ValuesIn(kFrameCases), kModes),
+                         rowName<FrameCase>);
 
 TEST_F(FrameTest, CountsFrames) {
     load(QStringLiteral("frames.html"));
@@ -131,25 +130,26 @@ TEST_P(FindFormTest, FindsByExactNameIdOrPosition) {
 // Forms in order: search (id searchForm), login (id loginForm), login again
 // (id loginAgain), and one without a name (id unnamed). Unlike frames, names
 // and ids match with their letter case.
-INSTANTIATE_TEST_SUITE_P(
-    Codes, FindFormTest,
-    testing::Combine(
-        testing::Values(
-            FormCase{"SameNameFirstWins", "login", 0, "loginForm"},
-            FormCase{"NameIsCaseSensitive", "LOGIN", 0, ""},
-            FormCase{"Id", "loginAgain", 1, "loginAgain"},
-            FormCase{"IdIsCaseSensitive", "LOGINFORM", 1, ""},
-            FormCase{"EmptyNameMatchesUnnamed", "", 0, "unnamed"},
-            FormCase{"PositionFirst", "1", 2, "searchForm"},
-            FormCase{"PositionFullWidth", "２", 2, "loginForm"},
-            FormCase{"PositionLeadingBlank", " 2", 2, "loginForm"},
-            FormCase{"PositionLast", "4", 2, "unnamed"}, FormCase{"PositionPastEnd", "5", 2, ""},
-            FormCase{"PositionZero", "0", 2, ""}, FormCase{"PositionNegative", "-1", 2, ""},
-            FormCase{"PositionLetters", "abc", 2, ""}, FormCase{"PositionEmpty", "", 2, ""},
-            FormCase{"KindThree", "login", 3, ""}, FormCase{"KindFour", "login", 4, ""},
-            FormCase{"KindNegative", "login", -1, ""}, FormCase{"KindNine", "login", 9, ""}),
-        kModes),
-    rowName<FormCase>);
+const std::vector<FormCase> kFormCases = code_rows::withSharedRows(
+    std::vector<FormCase>{
+        {"SameNameFirstWins", "login", 0, "loginForm"},
+        {"NameIsCaseSensitive", "LOGIN", 0, ""},
+        {"Id", "loginAgain", 1, "loginAgain"},
+        {"IdIsCaseSensitive", "LOGINFORM", 1, ""},
+        {"EmptyNameMatchesUnnamed", "", 0, "unnamed"},
+        {"PositionFirst", "1", 2, "searchForm"},
+        {"PositionLast", "4", 2, "unnamed"},
+        {"KindThree", "login", 3, ""},
+        {"KindFour", "login", 4, ""},
+    },
+    4, "login", [](const code_rows::CodeRow& shared) {
+        return FormCase{shared.name, shared.code, shared.codeKind,
+                        shared.finds == code_rows::Finds::Second ? "loginForm" : ""};
+    });
+
+INSTANTIATE_TEST_SUITE_P(Codes, FindFormTest,
+                         testing::Combine(testing::ValuesIn(kFormCases), kModes),
+                         rowName<FormCase>);
 
 struct SubmitCase {
     const char* name;

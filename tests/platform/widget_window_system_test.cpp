@@ -25,6 +25,7 @@
 #include "automation/late_bound.h"
 #include "page/web_page.h"
 #include "tests/page/compat_cases.h"
+#include "tests/support/event_wait.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(WidgetTree, ClassNamesRectanglesAndHitTesting) {
     auto* button = new QPushButton("press", &window);
     button->setGeometry(20, 30, 120, 40);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test_support::waitForExposed(window));
 
     const WindowHandle handle = windows().handleFor(button);
     EXPECT_EQ(windows().className(handle), std::optional<std::string>("QPushButton"));
@@ -137,7 +138,7 @@ protected:
         frame->setGeometry(0, 0, 460, 380);
         window_.resize(500, 420);
         window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        ASSERT_TRUE(test_support::waitForExposed(window_));
 
         platform::registerBrowserView(view_);
         ASSERT_TRUE(windows().isConnected(view_));
@@ -195,15 +196,16 @@ TEST_F(EmbeddedView, PageThatDoesNotAnswerLeavesTheBindingAsItWas) {
     page::WebPage page;
     ASSERT_TRUE(page.attach(nullptr, windows().handleFor(&window_)));
     ASSERT_TRUE(load(*view_, fixture("busy.html")));
-    QTest::qWait(800);  // the page is busy from 300 ms after its load on
+    // The page's new title tells that its thread is held from now on.
+    ASSERT_TRUE(test_support::waitFor([&] { return view_->title() == "busy now"; }, 20000));
 
     const automation::RemoteObject* held = page.document.remote().get();
     EXPECT_FALSE(page.attach(nullptr, windows().handleFor(&window_)));
     EXPECT_EQ(page.document.remote().get(), held);
 
     // Once the page answers again, so does its window.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.attach(nullptr, windows().handleFor(&window_)); },
-                                20000));
+    EXPECT_TRUE(test_support::waitFor(
+        [&] { return page.attach(nullptr, windows().handleFor(&window_)); }, 20000));
     EXPECT_EQ(automation::readText(page.document, "title"), "busy page");
 }
 
@@ -228,7 +230,7 @@ TEST_F(EmbeddedView, TwoViewsListedInZOrder) {
     second->setGeometry(0, 0, 200, 100);
     second->show();
     platform::registerBrowserView(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->focusProxy() != nullptr; }, 20000));
+    ASSERT_TRUE(test_support::waitFor([&] { return second->focusProxy() != nullptr; }, 20000));
     const WindowHandle first = windows().handleFor(view_->focusProxy());
     const WindowHandle later = windows().handleFor(second->focusProxy());
 
@@ -265,7 +267,7 @@ protected:
         auto result = std::make_shared<std::optional<QVariant>>();
         view_->page()->runJavaScript(QString::fromStdString(expression), world,
                                      [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+        if (!test_support::waitFor([&] { return result->has_value(); }, 10000))
             return QJsonValue::Undefined;
         return QJsonValue::fromVariant(**result);
     }

@@ -17,6 +17,7 @@
 
 #include "automation/chromium_launcher.h"
 #include "tests/player/player_process.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
@@ -40,7 +41,7 @@ public:
         process_.start();
         // The browser writes its port and browser address into the profile.
         QFile active(QDir(profile_.path()).filePath("DevToolsActivePort"));
-        ready_ = QTest::qWaitFor(
+        ready_ = test_support::waitFor(
             [&] {
                 if (!active.open(QIODevice::ReadOnly)) return false;
                 const QList<QByteArray> lines = active.readAll().split('\n');
@@ -68,7 +69,8 @@ public:
     QStringList pageUrls() {
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(httpAddress() + "/json/list")));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) return {"no answer"};
+        if (!test_support::waitFor([&] { return reply->isFinished(); }, 10000))
+            return {"no answer"};
         QStringList urls;
         for (const QJsonValue& target : QJsonDocument::fromJson(reply->readAll()).array())
             if (target.toObject().value("type").toString() == "page")
@@ -114,7 +116,7 @@ TEST_P(ConnectTest, PlaysInAPageOfItsOwnAndClosesIt) {
     EXPECT_TRUE(server().waitForRequest("/next.html?user=%E8%BF%9C%E7%A8%8B"));
     // The player's page is gone again; the browser's own page is left alone.
     // (The browser may list a closed target for a moment.)
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.pageUrls() == pagesBefore; }, 10000))
+    EXPECT_TRUE(test_support::waitFor([&] { return browser.pageUrls() == pagesBefore; }, 10000))
         << browser.pageUrls().join(' ').toStdString();
 }
 

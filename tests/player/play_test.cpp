@@ -14,6 +14,7 @@
 
 #include "tests/player/junit_reader.h"
 #include "tests/player/player_process.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
@@ -253,7 +254,7 @@ TEST_F(PlayTest, ABrowserKilledInTheMiddleEndsTheRunWithTheReason) {
                      [&] { out += player.readAllStandardOutput(); });
     player.start();
     // Step 1 is done and its ten-minute pause runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("1/2"); }, 60000)) << out.data();
+    ASSERT_TRUE(test_support::waitFor([&] { return out.contains("1/2"); }, 60000)) << out.data();
     const QList<qint64> browsers = childrenOf(player.processId());
     ASSERT_FALSE(browsers.isEmpty());
     for (qint64 browser : browsers) ::kill(pid_t(browser), SIGKILL);

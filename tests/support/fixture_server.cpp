@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "tests/support/event_wait.h"
+
 namespace testsupport {
 
 namespace {
@@ -154,7 +156,7 @@ std::vector<FixtureServer::Request> FixtureServer::requests() const {
 std::optional<FixtureServer::Request> FixtureServer::waitForRequest(const QByteArray& prefix,
                                                                     int timeoutMs) const {
     std::optional<Request> found;
-    (void)QTest::qWaitFor(
+    (void)test_support::waitFor(
         [&] {
             for (const Request& request : requests()) {
                 if (request.target.startsWith(prefix)) {

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "tests/support/event_wait.h"
+
 namespace test_support {
 
 namespace {
@@ -39,14 +41,15 @@ QAbstractButton* buttonWithText(QWidget* dialog, const QString& text) {
 
 void showAndSettle(app::MainWindow& window) {
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(waitForExposed(window));
     if (underWindowManager()) {
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             return window.frameGeometry().size() ==
                    QSize(app::MainWindow::kOuterWidth, app::MainWindow::kOuterHeight);
         }));
     }
-    QTest::qWait(50);
+    // The window manager's placement of the window has reached it.
+    EXPECT_TRUE(handleWindowEventsSoFar(window));
 }
 
 void MainWindowFixture::SetUp() {

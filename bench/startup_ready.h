@@ -1,0 +1,126 @@
+#pragma once
+
+// The moment a start-up benchmark stops its clock, shared by the script
+// maker's run and the bare view's run so that both wait for the same thing
+// in the same way: the window exposed on the screen, `about:blank` loaded
+// into the view, and the engine's answer to a first script. Every wait is a
+// nested event loop ended by the signal or event it waits for; nothing
+// sleeps, so the engine's messages are handled as soon as they come.
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace startup {
+
+// Records whether a window has been exposed, from its expose events.
+class ExposeWatch : public QObject {
+public:
+    explicit ExposeWatch(QWindow* window) : window_(window) { window->installEventFilter(this); }
+    [[nodiscard]] bool exposed() const { return window_->isExposed(); }
+    std::function<void()> onExposed;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_->isExposed() && onExposed) onExposed();
+        return false;
+    }
+
+private:
+    QWindow* window_;
+};
+
+// Runs `start(finish, context)`, then the event loop until `finish` is
+// called; false when `timeoutMs` passed first. Connections made with
+// `context` end with the wait; `finish` may still be called after it.
+template <typename Start>
+bool runUntilDone(Start start, int timeoutMs) {
+    QEventLoop loop;
+    const auto done = std::make_shared<bool>(false);
+    const QPointer<QEventLoop> waiting(&loop);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    start(
+        [done, waiting] {
+            *done = true;
+            if (waiting) waiting->quit();
+        },
+        &loop);
+    if (!*done) loop.exec();
+    return *done;
+}
+
+// Shows `window` and waits until `view` (inside it, or the window itself)
+// is ready; 0 when it is, else the step that did not finish (2 to 4).
+inline int showAndWaitUntilReady(QWidget& window, QWebEngineView& view) {
+    constexpr int kBoundMs = 30000;
+    window.show();
+    QWindow* handle = window.windowHandle();
+    if (!handle) return 2;
+    ExposeWatch expose(handle);
+    // The load starts at once; the window's exposure is awaited after it
+    // (it comes while the engine starts).
+    const bool loaded = runUntilDone(
+        [&](auto finish, QObject* context) {
+            QObject::connect(&view, &QWebEngineView::loadFinished, context, finish);
+            view.load(QUrl(QStringLiteral("about:blank")));
+        },
+        kBoundMs);
+    if (!loaded) return 3;
+    const bool answered = runUntilDone(
+        [&](auto finish, QObject*) {
+            view.page()->runJavaScript(QStringLiteral("1 + 1"),
+                                       [finish](const QVariant&) { finish(); });
+        },
+        kBoundMs);
+    if (!answered) return 4;
+    if (!expose.exposed() &&
+        !runUntilDone([&](auto finish, QObject*) { expose.onExposed = finish; }, kBoundMs))
+        return 2;
+    return 0;
+}
+
+// Resident memory of a process in KiB, from /proc; 0 when it is gone.
+inline qint64 residentKiB(const QString& pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// The process and all its descendants (the engine runs helper processes).
+inline qint64 treeResidentKiB(const QString& pid) {
+    qint64 total = residentKiB(pid);
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + "/children"));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                total += treeResidentKiB(QString::fromLatin1(child.trimmed()));
+    }
+    return total;
+}
+
+// Tells the parent that this process is ready, with its resident memory
+// alone and with the engine's processes: "READY <KiB> <KiB>".
+inline void reportReady() {
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    std::printf("READY %lld %lld\n", residentKiB(self), treeResidentKiB(self));
+    std::fflush(stdout);
+}
+
+}  // namespace startup
