@@ -33,6 +33,7 @@
 #include "automation/nested_wait.h"
 #include "platform/window_system.h"
 #include "tests/app/tool_window.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
@@ -177,13 +178,13 @@ protected:
         ASSERT_TRUE(moveTo(picture_->mapToGlobal(picture_->rect().center())));
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         buttonDown_ = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return picker_->dragging(); }, 5000));
+        ASSERT_TRUE(test_support::waitFor([&] { return picker_->dragging(); }, 5000));
     }
 
     void release() {
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
         buttonDown_ = false;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker_->dragging(); }, 5000));
+        ASSERT_TRUE(test_support::waitFor([&] { return !picker_->dragging(); }, 5000));
     }
 
     // Moves the pointer over an element and waits until the outer HTML field
@@ -192,7 +193,7 @@ protected:
         const std::string outer = outerHtmlOf(selector).toStdString();
         ASSERT_FALSE(outer.empty()) << selector;
         ASSERT_TRUE(moveTo(centreOf(selector)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field("编辑框6") == outer; }, 5000))
+        EXPECT_TRUE(test_support::waitFor([&] { return field("编辑框6") == outer; }, 5000))
             << selector << " not picked; 编辑框6 shows " << field("编辑框6");
     }
 
@@ -201,7 +202,7 @@ protected:
     void dragOffThePage(QPoint point) {
         const int looks = picker_->stats().looks;
         ASSERT_TRUE(moveTo(point));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(test_support::waitFor(
             [&] { return picker_->stats().looks > looks && QCursor::pos() == point; }, 5000))
             << "the picker never looked at the movement";
     }
@@ -245,7 +246,7 @@ protected:
             }
             return sameness(screen, painted) > 0.98;
         };
-        EXPECT_TRUE(QTest::qWaitFor(painted, 5000)) << "the window is not painted";
+        EXPECT_TRUE(test_support::waitFor(painted, 5000)) << "the window is not painted";
         QDir().mkpath(QStringLiteral(TEST_ARTEFACT_DIR));
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_TRUE(shot.save(QStringLiteral(TEST_ARTEFACT_DIR "/") + QLatin1String(name)));
@@ -370,7 +371,7 @@ TEST_F(ElementPickerTest, ZoomedViewPicksTheElementUnderThePointer) {
     view().setZoomFactor(1.5);
     // The page's pixel ratio is the zoom times the screen's.
     const double ratio = 1.5 * QGuiApplication::primaryScreen()->devicePixelRatio();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test_support::waitFor(
         [&] { return qFuzzyCompare(evaluate("window.devicePixelRatio").toDouble(), ratio); },
         5000));
 
@@ -391,8 +392,8 @@ TEST_F(ElementPickerTest, ReleasePicksWhereTheButtonWentUp) {
     // One command: the pointer arrives and the button goes up at once.
     ASSERT_TRUE(xdotool(
         {"mousemove", QString::number(left.x()), QString::number(left.y()), "mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker_->dragging(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field("编辑框4") == "left"; }, 5000))
+    ASSERT_TRUE(test_support::waitFor([&] { return !picker_->dragging(); }, 5000));
+    EXPECT_TRUE(test_support::waitFor([&] { return field("编辑框4") == "left"; }, 5000))
         << "编辑框4 shows " << field("编辑框4");
     EXPECT_EQ(field("编辑框5"), "左块");
     expectIdleAfterDrag();
@@ -424,7 +425,7 @@ TEST_F(ElementPickerTest, PickThenTestFillsTheBoxWhoseIdAndNameDiffer) {
 
     test_support::ModalAnswers answers({test_support::ModalAnswers::ok()});
     click("按钮4");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen().empty(); }, 10000));
+    ASSERT_TRUE(test_support::waitFor([&] { return !answers.seen().empty(); }, 10000));
     EXPECT_EQ(answers.seen()[0].text,
               "测试结束\n已填写：代码“user”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。");
     EXPECT_EQ(evaluate("document.getElementById('user').value").toString(), "测试成功");
@@ -468,7 +469,7 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
     dragOver("#user");
     EXPECT_TRUE(outlineFrames(user)) << "the outline does not frame #user";
     EXPECT_FALSE(pageShowsMark()) << "the outline was put into the page";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outlineShowsAt(user); }, 5000))
+    EXPECT_TRUE(test_support::waitFor([&] { return outlineShowsAt(user); }, 5000))
         << "no outline on the screen over #user";
     EXPECT_EQ(evaluate(layout).toString(), before) << "the outline changed the page";
     saveScreenshot("picker_outline_during_drag.png");
@@ -476,7 +477,7 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
     dragOver("#pass");
     EXPECT_TRUE(outlineFrames(pass)) << "the outline did not follow the pointer";
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return outlineShowsAt(pass) && !outlineShowsAt(user); }, 5000))
+        test_support::waitFor([&] { return outlineShowsAt(pass) && !outlineShowsAt(user); }, 5000))
         << "the outline did not follow the pointer on the screen";
 
     switch (row.end) {
@@ -485,7 +486,7 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
             break;
         case DragEnd::Escape:
             ASSERT_TRUE(xdotool({"key", "Escape"}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !picker_->dragging(); }, 5000));
+            ASSERT_TRUE(test_support::waitFor([&] { return !picker_->dragging(); }, 5000));
             // Esc ends the drag, not the program; the release that
             // follows picks nothing.
             EXPECT_TRUE(window().isVisible());
@@ -499,10 +500,10 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
             break;
         }
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !picker_->outline().isShown(); }, 5000))
+    EXPECT_TRUE(test_support::waitFor([&] { return !picker_->outline().isShown(); }, 5000))
         << "the outline stayed over the page";
     EXPECT_FALSE(pageShowsMark());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !outlineShowsAt(pass); }, 5000))
+    EXPECT_TRUE(test_support::waitFor([&] { return !outlineShowsAt(pass); }, 5000))
         << "the outline stayed on the screen";
     EXPECT_EQ(field("编辑框2"), "pass");
     EXPECT_EQ(evaluate(layout).toString(), before);
@@ -579,7 +580,7 @@ TEST_F(ElementPickerTest, ScreenshotOfTheCodeToolTip) {
     release();
     QWidget* code = window().control("编辑框2");
     QToolTip::showText(code->mapToGlobal(QPoint(4, code->height())), code->toolTip(), code);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    ASSERT_TRUE(test_support::waitFor([] { return QToolTip::isVisible(); }, 5000));
     saveScreenshot("picker_code_tooltip.png");
     QToolTip::hideText();
 }
@@ -622,7 +623,7 @@ TEST_P(FrameTest, PicksTheElementInsideReadableFrames) {
     QSignalSpy finished(&view(), &QWebEngineView::loadFinished);
     view().setUrl(QUrl(server().url(QStringLiteral("/picker/frames.html"))));
     ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test_support::waitFor(
         [&] {
             return evaluate(
                        "document.getElementById('same').contentDocument.getElementById("
@@ -658,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameTest, testing::ValuesIn(kFrameCases),
 // release the screen shows the whole window painted as Qt paints it.
 TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     load("picker/busy.html");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate("window.busyRounds").toInt() >= 1; }, 10000));
+    ASSERT_TRUE(test_support::waitFor([&] { return evaluate("window.busyRounds").toInt() >= 1; }, 10000));
     const QPoint first = centreOf("#first");
     const QPoint fourth = centreOf("#fourth");
     pressOnPicture();
@@ -686,7 +687,7 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     probe.start(5);
     mover.start(QStringLiteral("xdotool"), moves);
     ASSERT_TRUE(mover.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mover.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(test_support::waitFor([&] { return mover.state() == QProcess::NotRunning; }, 20000));
     const qint64 dragMs = clock.elapsed();
     probe.stop();
     release();
@@ -709,7 +710,7 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
                 .toImage();
         return sameness(screen, window().grab(area).toImage()) > 0.98;
     };
-    EXPECT_TRUE(QTest::qWaitFor(painted, 1000)) << "the window is not painted after the release";
+    EXPECT_TRUE(test_support::waitFor(painted, 1000)) << "the window is not painted after the release";
     saveScreenshot("picker_busy_page_after_release.png");
     // The outline went with the release, whatever the page was doing.
     EXPECT_FALSE(picker_->outline().isShown());
