@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/element_picker.h"
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "platform/widget_window_system.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     if (targets.size() < 2) return fail("no elements in view");
 
     // The left button goes down on the picture, as a user starts a drag.
-    auto* picture = qobject_cast<QLabel*>(window.control("图片框2"));
+    auto* picture = qobject_cast<QLabel*>(window.control(app::controls::kPickerPicture));
     app::ElementPicker* picker = app::elementPickerOf(window);
     QCursor::setPos(picture->mapToGlobal(picture->rect().center()));
     QTest::qWait(100);
@@ -162,17 +163,22 @@ int main(int argc, char** argv) {
     int missed = 0;
     // Every element of the page has an id or a name or neither; each way
     // the code field gets its tooltip.
-    const auto toolTipCounts = [&] { return !window.control("编辑框2")->toolTip().isEmpty(); };
+    const auto toolTipCounts = [&] {
+        return !window.control(app::controls::kCodeField)->toolTip().isEmpty();
+    };
     QElapsedTimer timer;
     for (int i = 0; i < movements + 10; ++i) {
         const Target& target = targets[size_t(i) % targets.size()];
         settle();
         timer.start();
         QCursor::setPos(target.screen);
-        while (window.controlText("编辑框6") != target.outerHtml && timer.elapsed() < 2000)
+        while (window.controlText(app::controls::kOuterHtmlField) != target.outerHtml &&
+               timer.elapsed() < 2000)
             QCoreApplication::processEvents();
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-        if (window.controlText("编辑框6") != target.outerHtml || !toolTipCounts()) ++missed;
+        if (window.controlText(app::controls::kOuterHtmlField) != target.outerHtml ||
+            !toolTipCounts())
+            ++missed;
         if (i >= 10) movementMs.push_back(elapsed);  // the first ones warm up
     }
     for (int i = 0; i < movements; ++i) {

@@ -210,7 +210,7 @@ TEST_F(EmbeddedView, PageThatDoesNotAnswerLeavesTheBindingAsItWas) {
 TEST_F(EmbeddedView, RequestsToOtherWidgetsAndUnregisteredViewsFail) {
     auto* button = new QPushButton("not a browser", &window_);
     EXPECT_TRUE(windows()
-                    .requestDocument(windows().handleFor(button), std::chrono::milliseconds(1000))
+                    .requestDocument(windows().handleFor(button), platform::kDocumentRequestTimeout)
                     .isEmpty());
 
     QWebEngineView unregistered;
