@@ -21,7 +21,8 @@ class FixtureServer {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;  // path and query as sent
+        QByteArray target;   // path and query as sent
+        QByteArray version;  // "HTTP/1.1"
         QByteArray body;
     };
 
@@ -35,6 +36,10 @@ public:
     // The address of `path` (with a leading "/") on `host`; "localhost" gives
     // an origin other than the default one.
     [[nodiscard]] QString url(const QString& path, const QString& host = "127.0.0.1") const;
+
+    // A port of 127.0.0.1 on which nothing listened a moment ago: for a
+    // browser to listen on, or for a connection that must be refused.
+    [[nodiscard]] static quint16 unusedPort();
 
     [[nodiscard]] std::vector<Request> requests() const;
     // Forgets the requests recorded so far (each test starts afresh).
