@@ -95,9 +95,12 @@ protected:
     }
 
     // Clicks 按钮4 as a user does and answers the closing message; the
-    // message boxes seen in that time.
+    // message boxes seen in that time. With `whileShown`, the real box is
+    // shown, `whileShown` runs while it is, and Enter answers it.
     std::vector<SeenModal> clickTest(std::function<bool()> whileShown = {}) {
-        ModalAnswers answers({ModalAnswers::ok()}, std::move(whileShown));
+        const ModalAnswers::Answer ok =
+            whileShown ? ModalAnswers::shown(ModalAnswers::ok()) : ModalAnswers::ok();
+        ModalAnswers answers({ok}, std::move(whileShown));
         click("按钮4");
         (void)QTest::qWaitFor([&] { return !answers.seen().empty(); }, 10000);
         return answers.seen();

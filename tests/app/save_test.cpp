@@ -56,9 +56,13 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     window().setControlText("编辑框8", "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
     const QRect frame = window().frameGeometry();
 
-    const auto seen = save({ModalAnswers::typeAndAccept("a"), ModalAnswers::ok()});
+    // The real dialog and box, shown and answered with the keys a user presses.
+    const auto seen = save({ModalAnswers::shown(ModalAnswers::typeAndAccept("a")),
+                            ModalAnswers::shown(ModalAnswers::ok())});
 
     ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].endedByTheAnswer) << "typing the name and Enter end the dialog";
+    EXPECT_TRUE(seen[1].endedByTheAnswer) << "Enter ends the message box";
     EXPECT_EQ(seen[0].kind, "input");
     EXPECT_EQ(seen[0].title, QStringLiteral("请输入："));
     EXPECT_EQ(seen[0].text, QStringLiteral("请输入脚本的保存的名称"));
@@ -131,6 +135,7 @@ TEST_P(SaveWithoutNameTest, SaysNoNameAndTouchesNothing) {
     window().setControlText("编辑框8", "script");
     const auto seen = save({GetParam().answer, ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].endedByTheAnswer, GetParam().answer.shown);
     EXPECT_EQ(seen[1].kind, "message");
     EXPECT_EQ(seen[1].title, QStringLiteral("信息："));
     EXPECT_EQ(seen[1].text, kNoName);
@@ -138,13 +143,12 @@ TEST_P(SaveWithoutNameTest, SaysNoNameAndTouchesNothing) {
     EXPECT_FALSE(window().isAlwaysOnTop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SaveWithoutNameTest,
-                         testing::Values(NoNameCase{"Cancelled", ModalAnswers::cancel()},
-                                         NoNameCase{"ClosedBox", ModalAnswers::closeBox()},
-                                         NoNameCase{"EmptyName", ModalAnswers::typeAndAccept("")}),
-                         [](const testing::TestParamInfo<NoNameCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveWithoutNameTest,
+    testing::Values(NoNameCase{"Cancelled", ModalAnswers::shown(ModalAnswers::cancel())},
+                    NoNameCase{"ClosedBox", ModalAnswers::shown(ModalAnswers::closeBox())},
+                    NoNameCase{"EmptyName", ModalAnswers::typeAndAccept("")}),
+    [](const testing::TestParamInfo<NoNameCase>& info) { return std::string(info.param.label); });
 
 struct FailureCase {
     const char* label;
