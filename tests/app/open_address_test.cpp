@@ -5,10 +5,13 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "app/form_controls.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using OpenAddressTest = test_support::MainWindowFixture;
 
@@ -16,9 +19,9 @@ TEST_F(OpenAddressTest, AddressWithoutSchemeIsCompletedLikeAnAddressBar) {
     testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(server.port(), 0);
     const QString address = QStringLiteral("127.0.0.1:%1/app/served.html?q=1").arg(server.port());
-    window().setControlText("编辑框1", address.toStdString());
+    window().setControlText(controls::kAddressField, address.toStdString());
     QSignalSpy loaded(window().browser(), &QWebEngineView::loadFinished);
-    click("按钮2");
+    click(controls::kOpenButton);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_TRUE(loaded.first().first().toBool());
     EXPECT_EQ(window().browser()->url(), QUrl("http://" + address));
@@ -30,22 +33,22 @@ TEST_F(OpenAddressTest, AddressWithoutSchemeIsCompletedLikeAnAddressBar) {
     EXPECT_TRUE(requestLines.contains("GET /app/served.html?q=1 HTTP/1.1"))
         << requestLines.join(", ").toStdString();
     // The handler does not touch the address box.
-    EXPECT_EQ(window().controlText("编辑框1"), address.toStdString());
+    EXPECT_EQ(window().controlText(controls::kAddressField), address.toStdString());
 }
 
 TEST_F(OpenAddressTest, FullAddressAndLocalFileLoad) {
     QSignalSpy loaded(window().browser(), &QWebEngineView::loadFinished);
     const QString file = QStringLiteral(FIXTURE_DIR "/app/keys.html");
-    window().setControlText("编辑框1", file.toStdString());
-    click("按钮2");
+    window().setControlText(controls::kAddressField, file.toStdString());
+    click(controls::kOpenButton);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(window().browser()->url(), QUrl::fromLocalFile(file));
     EXPECT_EQ(window().browser()->title(), "keys");
 }
 
 TEST_F(OpenAddressTest, EmptyAddressLoadsNothingAndDoesNotFail) {
-    window().setControlText("编辑框1", "");
-    click("按钮2");
+    window().setControlText(controls::kAddressField, "");
+    click(controls::kOpenButton);
     QTest::qWait(500);
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(window().browser()->url().isEmpty() ||

@@ -8,9 +8,12 @@
 #include <functional>
 #include <string_view>
 
+#include "app/form_controls.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using test_support::ModalAnswers;
 using test_support::SeenModal;
@@ -23,7 +26,7 @@ protected:
     // Clicks "保存" while `answers` answer the dialogs; returns what was seen.
     std::vector<SeenModal> save(std::vector<ModalAnswers::Answer> answers) {
         ModalAnswers modal(std::move(answers), [this] { return window().isAlwaysOnTop(); });
-        click("按钮1");
+        click(controls::kSaveButton);
         return modal.seen();
     }
     void makeDat() { ASSERT_TRUE(workDir().mkdir("dat")); }
@@ -53,7 +56,8 @@ protected:
 
 TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     makeDat();
-    window().setControlText("编辑框8", "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
+    window().setControlText(controls::kScriptBox,
+                            "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
     const QRect frame = window().frameGeometry();
 
     // The real dialog and box, shown and answered with the keys a user presses.
@@ -91,7 +95,7 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().frameGeometry(), frame);
     // The script box keeps its text.
-    EXPECT_EQ(window().controlText("编辑框8"),
+    EXPECT_EQ(window().controlText(controls::kScriptBox),
               "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
 }
 
@@ -110,7 +114,7 @@ TEST_F(SaveTest, ReplacesAnExistingFileAndKeepsNamesAsTyped) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older and longer script");
     old.close();
-    window().setControlText("编辑框8", "new");
+    window().setControlText(controls::kScriptBox, "new");
 
     const auto seen = save({ModalAnswers::typeAndAccept("a.ini"), ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
@@ -132,7 +136,7 @@ class SaveWithoutNameTest : public SaveTest, public testing::WithParamInterface<
 
 TEST_P(SaveWithoutNameTest, SaysNoNameAndTouchesNothing) {
     makeDat();
-    window().setControlText("编辑框8", "script");
+    window().setControlText(controls::kScriptBox, "script");
     const auto seen = save({GetParam().answer, ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].endedByTheAnswer, GetParam().answer.shown);
@@ -167,7 +171,7 @@ TEST_P(SaveFailureTest, TellsWhyAndWritesNothing) {
         ASSERT_TRUE(workDir().mkpath("dat/taken.ini"));
     }
     const QStringList before = allFiles();
-    window().setControlText("编辑框8", "script");
+    window().setControlText(controls::kScriptBox, "script");
 
     const auto seen = save(
         {ModalAnswers::typeAndAccept(QString::fromUtf8(c.name.data(), qsizetype(c.name.size()))),
