@@ -108,9 +108,6 @@ public:
     // The reason of the last failure of navigate() or of the session's set-up.
     [[nodiscard]] const QString& lastError() const { return lastError_; }
     [[nodiscard]] automation::CdpSession& session() const { return *session_; }
-    [[nodiscard]] const std::shared_ptr<automation::CdpSession>& sharedSession() const {
-        return session_;
-    }
 
     // Closes the page (when this session opened it) and stops the browser
     // (when it launched it). The destructor does the same.

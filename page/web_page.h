@@ -17,9 +17,6 @@ namespace page {
 // other number the lookup by id.
 enum class CodeKind : std::int32_t { Name = 0, Id = 1, Index = 2, Title = 3, Address = 4 };
 
-// The number of a code kind, as the operations take it and scripts store it.
-constexpr std::int32_t codeKindNumber(CodeKind kind) { return static_cast<std::int32_t>(kind); }
-
 class CheckGroupA;
 class CheckGroupB;
 class SelectBox;

@@ -1,6 +1,5 @@
 #include "tests/support/fixture_server.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
+#include <QWaitCondition>
 #include <memory>
 
 namespace testsupport {

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 #include <optional>
 #include <vector>
 
@@ -22,8 +20,8 @@ public:
     struct Request {
         QByteArray method;
         QByteArray target;   // path and query as sent
-        QByteArray version;  // "HTTP/1.1"
         QByteArray body;
+        QByteArray version;  // "HTTP/1.1"
     };
 
     // Starts serving `root`; port() is 0 when the server could not listen.
