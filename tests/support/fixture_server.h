@@ -19,9 +19,9 @@ class FixtureServer {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;   // path and query as sent
+        QByteArray target;  // path and query as sent
         QByteArray body;
-        QByteArray version;  // "HTTP/1.1"
+        QByteArray version{};  // "HTTP/1.1"
     };
 
     // Starts serving `root`; port() is 0 when the server could not listen.
