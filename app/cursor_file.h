@@ -9,18 +9,17 @@
 
 namespace app {
 
-// One image of a Windows cursor file (.cur), which Qt cannot read itself.
+// One image of a Windows cursor file (.cur).
 struct CursorImage {
-    QImage image;  // ARGB32; pixels whose transparency bit is set are fully transparent
+    QImage image;  // ARGB32; the transparent pixels of the file are fully transparent
     QPoint hotspot;
-    int bitsPerPixel = 0;
 };
 
-// Reads the first image of a cursor file: ICONDIR, ICONDIRENTRY (hot spot),
-// BITMAPINFOHEADER of double height, palette, colour rows and transparency
-// rows. Palette images of 1, 4 or 8 bits per pixel are supported. Gives
-// nothing when the data are not such a file or are cut short; it never
-// reads outside `data`.
+// Reads the first image of a cursor file. Qt's ICO/CUR image plugin reads
+// the image; the hot spot, which the plugin does not give, comes from the
+// first directory entry. Gives nothing when the data are not a cursor file,
+// are cut short or have a damaged image header; it never reads outside
+// `data`.
 std::optional<CursorImage> readCursorFile(QByteArrayView data);
 
 // The same for a file or resource path; nothing when it cannot be read.

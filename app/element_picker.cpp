@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/cursor_file.h"
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
@@ -28,9 +29,8 @@ using platform::WindowHandle;
 using platform::windowSystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kPicture = "图片框2";
-constexpr const char* kCodeField = "编辑框2";
-constexpr std::chrono::milliseconds kDocumentRequestTimeout{1000};
+constexpr const char* kPicture = controls::kPickerPicture;
+constexpr const char* kCodeField = controls::kCodeField;
 // When a pick comes due while another wait of the library runs, it waits
 // this long and looks again.
 constexpr std::chrono::milliseconds kBusyDelay{5};
@@ -146,10 +146,10 @@ bool pageDidNotAnswer(Failure failure) {
 // them, and describes it in `report` and the code field's tooltip.
 void showReading(MainWindow& window, const marks::ElementReading& reading,
                  const std::optional<PagePoint>& where, PickReport& report) {
-    window.setControlText("编辑框3", reading.name);
-    window.setControlText("编辑框4", reading.id);
-    const std::string id = window.controlText("编辑框4");
-    const std::string code = id.empty() ? window.controlText("编辑框3") : id;
+    window.setControlText(controls::kNameField, reading.name);
+    window.setControlText(controls::kIdField, reading.id);
+    const std::string id = window.controlText(controls::kIdField);
+    const std::string code = id.empty() ? window.controlText(controls::kNameField) : id;
     window.setControlText(kCodeField, code);
     // The code kind that makes the element lookup find what was picked:
     // 0 looks up by id, 1 by name.
@@ -157,10 +157,10 @@ void showReading(MainWindow& window, const marks::ElementReading& reading,
     report.code = code;
     if (!code.empty()) {
         report.codeKind = id.empty() ? 1 : 0;
-        window.setControlText("编辑框9", std::to_string(report.codeKind));
+        window.setControlText(controls::kCodeKindField, std::to_string(report.codeKind));
     }
-    window.setControlText("编辑框5", reading.innerText);
-    window.setControlText("编辑框6", reading.outerHtml);
+    window.setControlText(controls::kInnerTextField, reading.innerText);
+    window.setControlText(controls::kOuterHtmlField, reading.outerHtml);
 
     report.control = reading.control;
     report.counts = reading.counts;
@@ -472,7 +472,7 @@ std::string windowClassName(WindowHandle window) { return classNameUpTo(window, 
 AutomationObject browserDocumentOfWindow(WindowHandle window) {
     if (classNameUpTo(window, kDocumentClassNameLimit) != platform::kBrowserDocumentClass)
         return {};
-    return windowSystem().requestDocument(window, kDocumentRequestTimeout);
+    return windowSystem().requestDocument(window, platform::kDocumentRequestTimeout);
 }
 
 PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptions& options) {

@@ -174,7 +174,7 @@ platform::WindowHandle windowUnderCursor();
 std::string windowClassName(platform::WindowHandle window);
 
 // The document of a browser document window (class "Internet
-// Explorer_Server"), asked for with a bound of 1000 ms; empty for any other
+// Explorer_Server"), asked for with platform::kDocumentRequestTimeout; empty for any other
 // window, or when the window does not answer in time.
 automation::AutomationObject browserDocumentOfWindow(platform::WindowHandle window);
 

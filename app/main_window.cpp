@@ -7,13 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWebEngineView>
 #include <algorithm>
 
 #include "app/browser_escape.h"
+#include "app/form_controls.h"
 #include "app/message_box.h"
 #include "app/script_handlers.h"
 #include "app/x11_window_hints.h"
@@ -65,7 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
     new BrowserEscapeWatcher(browser_, [this] { close(); });
     // Typing starts in the script box; the help box, first in the tab order,
     // is not even visible before the window is maximised.
-    control("编辑框8")->setFocus();
+    control(controls::kScriptBox)->setFocus();
     // Until the window manager has framed the window its frame size is
     // unknown: the client area takes the whole outer size for now, and
     // fitOuterFrame() corrects it once the frame is there.
@@ -80,7 +80,7 @@ void MainWindow::addControl(QWidget* control) {
     controls_.insert(control->objectName(), control);
     // Esc closes the window from every control. The browser is left out: it
     // gets keys first and passes back only those its page did not take.
-    if (control != browser_ && control->objectName() != QStringLiteral("超文本浏览框1"))
+    if (control != browser_ && control->objectName() != QString::fromUtf8(controls::kBrowser))
         control->installEventFilter(this);
 }
 
@@ -89,11 +89,11 @@ void MainWindow::connectHandlers() {
         if (auto* push = qobject_cast<QPushButton*>(control(button)))
             connect(push, &QPushButton::clicked, this, [this, handler] { handler(*this); });
     };
-    onClick("按钮3", composeScriptLine);
-    onClick("按钮1", saveScript);
-    onClick("按钮2", openAddress);
+    onClick(controls::kComposeButton, composeScriptLine);
+    onClick(controls::kSaveButton, saveScript);
+    onClick(controls::kOpenButton, openAddress);
     // Enter in the address box opens the address, as "打开" does.
-    if (auto* address = qobject_cast<QLineEdit*>(control("编辑框1")))
+    if (auto* address = qobject_cast<QLineEdit*>(control(controls::kAddressField)))
         connect(address, &QLineEdit::returnPressed, this, [this] { openAddress(*this); });
 }
 
@@ -193,8 +193,8 @@ platform::WindowHandle MainWindow::controlHandle(std::string_view name) const {
 void MainWindow::showMessage(std::string_view text) const { app::showMessage(toQString(text)); }
 
 void MainWindow::applyLayout() {
-    constexpr const char* help = "编辑框10";
-    constexpr const char* browser = "超文本浏览框1";
+    const char* help = controls::kHelpBox;
+    const char* browser = controls::kBrowser;
     setControlWidth(help, clientWidth() - controlLeft(help));
     setControlHeight(browser, clientHeight() - controlTop(browser));
     setControlWidth(browser, clientWidth() - controlLeft(browser));

@@ -14,6 +14,7 @@
 #include "app/browser_view.h"
 #include "app/caption_label.h"
 #include "app/cursor_file.h"
+#include "app/form_controls.h"
 #include "app/help_text.h"
 #include "app/main_window.h"
 
@@ -40,9 +41,7 @@ struct ControlRow {
     unsigned settings;
 };
 
-constexpr const char* kHelpBox = "编辑框10";
-constexpr const char* kDetailsGroup = "分组框2";
-constexpr const char* kPickerGroup = "分组框1";
+using namespace controls;
 
 const ControlRow kForm[] = {
     {kHelpBox,
@@ -51,50 +50,48 @@ const ControlRow kForm[] = {
      {696, 32, 480, 248},
      "",
      kHorizontalScroll | kVerticalScroll},
-    {"编辑框6",
+    {kOuterHtmlField,
      Kind::MultiLineEdit,
      kDetailsGroup,
      {224, 41, 440, 48},
      "",
      kVerticalScroll | kWordWrap},
-    {"标签5", Kind::Label, kDetailsGroup, {224, 16, 72, 24}, "网页详细：", kNone},
-    {"编辑框5", Kind::LineEdit, kDetailsGroup, {65, 72, 150, 20}, "", kNone},
-    {"编辑框3", Kind::LineEdit, kDetailsGroup, {65, 44, 150, 20}, "", kNone},
-    {"编辑框4", Kind::LineEdit, kDetailsGroup, {65, 16, 150, 20}, "", kNone},
-    {"标签1", Kind::Label, kDetailsGroup, {16, 16, 40, 24}, "I  D：", kNone},
-    {"标签3", Kind::Label, kDetailsGroup, {16, 44, 35, 24}, "名称：", kNone},
-    {"标签4", Kind::Label, kDetailsGroup, {16, 72, 35, 24}, "其它：", kNone},
-    {"按钮4", Kind::Button, nullptr, {576, 91, 112, 24}, "测  试", kNone},
-    {"编辑框9", Kind::LineEdit, nullptr, {345, 95, 31, 20}, "1", kCentred},
-    {"编辑框2", Kind::LineEdit, nullptr, {216, 95, 72, 20}, "", kCentred},
-    {"组合框1", Kind::ComboBox, nullptr, {96, 95, 72, 20}, "", kNone},
-    {"按钮3", Kind::Button, nullptr, {461, 91, 112, 24}, "确  定", kNone},
-    {"超文本浏览框1", Kind::Browser, nullptr, {16, 287, 664, 257}, "", kNone},
-    {"按钮2", Kind::Button, nullptr, {624, 254, 56, 24}, "打开", kNone},
-    {"编辑框1", Kind::LineEdit, nullptr, {373, 256, 248, 20}, "", kNone},
-    {"标签6", Kind::Label, nullptr, {376, 231, 40, 24}, "地址：", kNone},
-    {"按钮1", Kind::Button, nullptr, {624, 229, 56, 24}, "保存", kNone},
-    {"编辑框8", Kind::MultiLineEdit, nullptr, {16, 33, 672, 55}, "", kVerticalScroll | kWordWrap},
-    {"标签9", Kind::Label, nullptr, {16, 8, 72, 24}, "脚本内容：", kNone},
-    {"编辑框7", Kind::LineEdit, nullptr, {411, 95, 31, 20}, "10", kCentred},
-    {"标签8",
+    {kDetailsLabel, Kind::Label, kDetailsGroup, {224, 16, 72, 24}, "网页详细：", kNone},
+    {kInnerTextField, Kind::LineEdit, kDetailsGroup, {65, 72, 150, 20}, "", kNone},
+    {kNameField, Kind::LineEdit, kDetailsGroup, {65, 44, 150, 20}, "", kNone},
+    {kIdField, Kind::LineEdit, kDetailsGroup, {65, 16, 150, 20}, "", kNone},
+    {kIdLabel, Kind::Label, kDetailsGroup, {16, 16, 40, 24}, "I  D：", kNone},
+    {kNameLabel, Kind::Label, kDetailsGroup, {16, 44, 35, 24}, "名称：", kNone},
+    {kOtherLabel, Kind::Label, kDetailsGroup, {16, 72, 35, 24}, "其它：", kNone},
+    {kTestButton, Kind::Button, nullptr, {576, 91, 112, 24}, "测  试", kNone},
+    {kCodeKindField, Kind::LineEdit, nullptr, {345, 95, 31, 20}, "1", kCentred},
+    {kCodeField, Kind::LineEdit, nullptr, {216, 95, 72, 20}, "", kCentred},
+    {kKindList, Kind::ComboBox, nullptr, {96, 95, 72, 20}, "", kNone},
+    {kComposeButton, Kind::Button, nullptr, {461, 91, 112, 24}, "确  定", kNone},
+    {kBrowser, Kind::Browser, nullptr, {16, 287, 664, 257}, "", kNone},
+    {kOpenButton, Kind::Button, nullptr, {624, 254, 56, 24}, "打开", kNone},
+    {kAddressField, Kind::LineEdit, nullptr, {373, 256, 248, 20}, "", kNone},
+    {kAddressLabel, Kind::Label, nullptr, {376, 231, 40, 24}, "地址：", kNone},
+    {kSaveButton, Kind::Button, nullptr, {624, 229, 56, 24}, "保存", kNone},
+    {kScriptBox, Kind::MultiLineEdit, nullptr, {16, 33, 672, 55}, "", kVerticalScroll | kWordWrap},
+    {kScriptLabel, Kind::Label, nullptr, {16, 8, 72, 24}, "脚本内容：", kNone},
+    {kSecondsField, Kind::LineEdit, nullptr, {411, 95, 31, 20}, "10", kCentred},
+    {kOperationCaption,
      Kind::Label,
      nullptr,
      {18, 94, 446, 24},
      " 网页操作类：              代码：            代码种类：     时间：     秒",
      kNone},
-    {"标签2",
+    {kPickerHelp,
      Kind::Label,
      kPickerGroup,
      {51, 20, 288, 24},
      "  使用说明：在左边十字型图标处按下鼠标左键，拖放至要获取的网页文本框域按钮上放开鼠标。",
      kWordWrap},
-    {"图片框2", Kind::Picture, kPickerGroup, {9, 16, 34, 34}, "", kNone},
+    {kPickerPicture, Kind::Picture, kPickerGroup, {9, 16, 34, 34}, "", kNone},
     {kPickerGroup, Kind::GroupBox, nullptr, {17, 224, 352, 60}, "", kNone},
     {kDetailsGroup, Kind::GroupBox, nullptr, {16, 120, 672, 104}, "网页相关", kNone},
 };
-
-const char* const kKinds[] = {"填表文本", "填表标题", "点击链接", "点击按钮", "执行脚本"};
 
 // Edit boxes hide their selection while they do not have the focus.
 void hideInactiveSelection(QWidget* edit) {
@@ -154,7 +151,8 @@ QWidget* createButton(const ControlRow& row, QWidget* parent) {
 QWidget* createComboBox(QWidget* parent) {
     auto* combo = new KindComboBox(parent);
     combo->setEditable(false);
-    for (const char* kind : kKinds) combo->addItem(QString::fromUtf8(kind));
+    for (const std::string_view kind : kOperationKinds)
+        combo->addItem(QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())));
     combo->setCurrentIndex(0);
     return combo;
 }
@@ -227,9 +225,9 @@ void buildForm(MainWindow& window) {
     if (auto* help = qobject_cast<QPlainTextEdit*>(window.control(kHelpBox)))
         help->setPlainText(helpText());
     // The operation row's caption keeps its words clear of the fields above it.
-    if (auto* caption = dynamic_cast<CaptionLabel*>(window.control("标签8"))) {
-        caption->keepClearOf({window.control("组合框1"), window.control("编辑框2"),
-                              window.control("编辑框9"), window.control("编辑框7")});
+    if (auto* caption = dynamic_cast<CaptionLabel*>(window.control(kOperationCaption))) {
+        caption->keepClearOf({window.control(kKindList), window.control(kCodeField),
+                              window.control(kCodeKindField), window.control(kSecondsField)});
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class QMessageBox;
 
 namespace app {
 
@@ -11,5 +14,12 @@ namespace app {
 // the always-on-top layer (otherwise a box hidden behind it would block the
 // program with no way to answer it).
 void showMessage(const QString& text);
+
+// A stand-in for the user, for tests: while one is set, showMessage builds
+// its box as always and hands it to the stand-in instead of running it; the
+// stand-in answers for the user (it may also run the box itself with
+// exec()). An empty function removes it.
+using MessageBoxAnswer = std::function<void(QMessageBox& box)>;
+void setMessageBoxAnswer(MessageBoxAnswer answer);
 
 }  // namespace app

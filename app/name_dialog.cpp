@@ -5,6 +5,15 @@
 
 namespace app {
 
+namespace {
+
+NameDialogAnswer& standIn() {
+    static NameDialogAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
 QString askScriptName(QWidget* parent) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("请输入："));
@@ -15,8 +24,11 @@ QString askScriptName(QWidget* parent) {
     dialog.setOkButtonText(QStringLiteral("确认输入(&O)"));
     dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    const int result = standIn() ? standIn()(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return {};
     return dialog.textValue();
 }
+
+void setNameDialogAnswer(NameDialogAnswer answer) { standIn() = std::move(answer); }
 
 }  // namespace app

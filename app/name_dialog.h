@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
+class QInputDialog;
 class QWidget;
 
 namespace app {
@@ -12,5 +14,13 @@ namespace app {
 // and kept above it (also while `parent` is always on top). Gives the text as
 // typed, or the empty text when the dialog was cancelled or closed.
 QString askScriptName(QWidget* parent);
+
+// A stand-in for the user, for tests: while one is set, askScriptName builds
+// its dialog as always and hands it to the stand-in instead of running it.
+// The stand-in returns what exec() would (QDialog::Accepted with the name in
+// the dialog's text value, or QDialog::Rejected); it may also run the dialog
+// itself. An empty function removes it.
+using NameDialogAnswer = std::function<int(QInputDialog& dialog)>;
+void setNameDialogAnswer(NameDialogAnswer answer);
 
 }  // namespace app

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/page_marks.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
 #include "page/text_rules.h"
 #include "page/web_page.h"
+#include "script/script_format.h"
 
 namespace app {
 namespace {
@@ -18,23 +20,23 @@ namespace {
 enum class Operation { FillValue, ClickLink, ClickButton, RunScript };
 
 struct KindRow {
-    const char* kind;
+    std::string_view kind;
     Operation operation;
 };
 
 // The kinds in the order they are compared with the selected item.
 constexpr std::array<KindRow, 5> kKinds{{
-    {"填表文本", Operation::FillValue},
-    {"填表标题", Operation::FillValue},
-    {"点击链接", Operation::ClickLink},
-    {"点击按钮", Operation::ClickButton},
-    {"执行脚本", Operation::RunScript},
+    {script::kFillText, Operation::FillValue},
+    {script::kFillTitle, Operation::FillValue},
+    {script::kClickLink, Operation::ClickLink},
+    {script::kClickButton, Operation::ClickButton},
+    {script::kRunScript, Operation::RunScript},
 }};
 
-constexpr const char* kKindList = "组合框1";
-constexpr const char* kCodeField = "编辑框2";
-constexpr const char* kCodeKindField = "编辑框9";
-constexpr const char* kBrowser = "超文本浏览框1";
+using controls::kBrowser;
+using controls::kCodeField;
+using controls::kCodeKindField;
+using controls::kKindList;
 constexpr const char* kFilledValue = "测试成功";
 // The flash is a courtesy: a page that does not take it soon is left alone.
 constexpr std::chrono::milliseconds kFlashBudget{250};
@@ -54,16 +56,19 @@ bool showsAPage(const page::WebPage& page) {
 // The lookup that an operation makes of the code kind, in words.
 std::string lookupText(Operation operation, std::int32_t codeKind) {
     const std::string kind = "（代码种类 " + std::to_string(codeKind) + "）";
-    // Filling always goes through the element lookup, and so do the kinds 0
-    // and 1 of the clicks: 1 looks up by name, everything else by id.
-    if (operation == Operation::FillValue || codeKind == 0 || codeKind == 1)
-        return (codeKind == 1 ? "按名称查找" : "按 ID 查找") + kind;
-    switch (codeKind) {
-        case 2:
+    // Filling always goes through the element lookup, and so do the kinds
+    // Name and Id of the clicks; that lookup reads the number of Id as "by
+    // name" and everything else as "by id".
+    const auto codeKindRead = static_cast<page::CodeKind>(codeKind);
+    if (operation == Operation::FillValue || codeKindRead == page::CodeKind::Name ||
+        codeKindRead == page::CodeKind::Id)
+        return (codeKindRead == page::CodeKind::Id ? "按名称查找" : "按 ID 查找") + kind;
+    switch (codeKindRead) {
+        case page::CodeKind::Index:
             return "按序号查找" + kind;
-        case 3:
+        case page::CodeKind::Title:
             return "按标题查找" + kind;
-        case 4:
+        case page::CodeKind::Address:
             return "按地址查找" + kind;
         default:
             return "代码种类 " + std::to_string(codeKind) + " 不能用于点击（只能是 0 到 4）";

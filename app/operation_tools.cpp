@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/element_picker.h"
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_test.h"
 #include "platform/widget_window_system.h"
@@ -13,7 +14,7 @@ void installOperationTools(MainWindow& window) {
     if (elementPickerOf(window) != nullptr) return;
     platform::registerBrowserView(window.browser());
     new ElementPicker(window);
-    if (auto* button = qobject_cast<QPushButton*>(window.control("按钮4"))) {
+    if (auto* button = qobject_cast<QPushButton*>(window.control(controls::kTestButton))) {
         QObject::connect(button, &QPushButton::clicked, &window,
                          [&window] { runOperationTest(window); });
     }

@@ -1,6 +1,5 @@
 #include "app/page_marks.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -9,6 +8,7 @@
 #include <cmath>
 
 #include "automation/automation_value.h"
+#include "automation/resource_text.h"
 
 namespace app::marks {
 namespace {
@@ -17,11 +17,10 @@ using automation::AutomationObject;
 using automation::Failure;
 
 const std::string& marksSource() {
-    static const std::string source = [] {
-        QFile file(QStringLiteral(":/app/resources/page_marks.js"));
-        if (!file.open(QIODevice::ReadOnly)) return std::string();
-        return file.readAll().trimmed().toStdString();
-    }();
+    static const std::string source =
+        automation::resourceText(QStringLiteral(":/app/resources/page_marks.js"))
+            .trimmed()
+            .toStdString();
     return source;
 }
 

@@ -5,6 +5,7 @@
 #include <QWebEngineView>
 #include <string>
 
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/name_dialog.h"
 #include "app/script_file.h"
@@ -13,11 +14,13 @@
 namespace app {
 
 void composeScriptLine(MainWindow& window) {
-    const std::string kind = window.comboItemText("组合框1", window.comboSelection("组合框1"));
-    const std::string code = window.controlText("编辑框2");
-    const std::string codeKind = window.controlText("编辑框9");
-    const std::string seconds = window.controlText("编辑框7");
-    window.appendControlText("编辑框8", script::composeLine(kind, code, codeKind, seconds));
+    const std::string kind =
+        window.comboItemText(controls::kKindList, window.comboSelection(controls::kKindList));
+    const std::string code = window.controlText(controls::kCodeField);
+    const std::string codeKind = window.controlText(controls::kCodeKindField);
+    const std::string seconds = window.controlText(controls::kSecondsField);
+    window.appendControlText(controls::kScriptBox,
+                             script::composeLine(kind, code, codeKind, seconds));
 }
 
 void saveScript(MainWindow& window) {
@@ -33,7 +36,7 @@ void saveScript(MainWindow& window) {
         return;
     }
     const QString path = scriptPath(name);
-    const QByteArray bytes = script::encodeScript(window.controlText("编辑框8"));
+    const QByteArray bytes = script::encodeScript(window.controlText(controls::kScriptBox));
     const automation::Status written = script::writeScriptFile(path, bytes);
     if (!written.ok()) {
         const QString text = QStringLiteral("脚本保存失败：") + QFileInfo(path).absoluteFilePath() +
@@ -47,7 +50,7 @@ void saveScript(MainWindow& window) {
 }
 
 void openAddress(MainWindow& window) {
-    const QString address = QString::fromStdString(window.controlText("编辑框1"));
+    const QString address = QString::fromStdString(window.controlText(controls::kAddressField));
     window.browser()->load(QUrl::fromUserInput(address));
 }
 

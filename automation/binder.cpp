@@ -1,17 +1,12 @@
 #include "automation/binder.h"
 
-#include <QFile>
 #include <QRandomGenerator>
+
+#include "automation/resource_text.h"
 
 namespace automation::binder {
 
 namespace {
-
-QString loadSource() {
-    QFile file(":/automation/binder.js");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
 
 // A call site: as short as possible so that the engine compiles it once
 // and then finds it in its cache. `window` cannot be shadowed or replaced by
@@ -38,7 +33,7 @@ const QString& key() {
 }
 
 const QString& installFunction() {
-    static const QString value = loadSource();
+    static const QString value = resourceText(QStringLiteral(":/automation/binder.js")).trimmed();
     return value;
 }
 

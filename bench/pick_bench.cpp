@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/element_picker.h"
+#include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "platform/widget_window_system.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
     if (targets.size() < 2) return fail("no elements in view");
 
     // The left button goes down on the picture, as a user starts a drag.
-    auto* picture = qobject_cast<QLabel*>(window.control("图片框2"));
+    auto* picture = qobject_cast<QLabel*>(window.control(app::controls::kPickerPicture));
     app::ElementPicker* picker = app::elementPickerOf(window);
     QCursor::setPos(picture->mapToGlobal(picture->rect().center()));
     (void)waitUntil(
@@ -200,7 +201,9 @@ int main(int argc, char** argv) {
     int missed = 0;
     // Every element of the page has an id or a name or neither; each way
     // the code field gets its tooltip.
-    const auto toolTipCounts = [&] { return !window.control("编辑框2")->toolTip().isEmpty(); };
+    const auto toolTipCounts = [&] {
+        return !window.control(app::controls::kCodeField)->toolTip().isEmpty();
+    };
     QElapsedTimer timer;
     for (int i = 0; i < movements + 10; ++i) {
         const Target& target = targets[size_t(i) % targets.size()];
@@ -208,7 +211,7 @@ int main(int argc, char** argv) {
         timer.start();
         QCursor::setPos(target.screen);
         const auto picked = [&] {
-            return window.controlText("编辑框6") == target.outerHtml &&
+            return window.controlText(app::controls::kOuterHtmlField) == target.outerHtml &&
                    picker->outline().screenRect().contains(target.screen);
         };
         // The one busy wait: it keeps this thread awake as a thread that

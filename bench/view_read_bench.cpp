@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
     const platform::WindowHandle documentWindow = windows.handleFor(view.focusProxy());
     const auto request = [&] {
-        return windows.requestDocument(documentWindow, std::chrono::milliseconds(1000));
+        return windows.requestDocument(documentWindow, platform::kDocumentRequestTimeout);
     };
     const automation::AutomationObject document = request();
     if (document.isEmpty()) return fail("no document");

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -18,6 +17,7 @@
 
 #include "automation/binder.h"
 #include "automation/nested_wait.h"
+#include "automation/resource_text.h"
 
 namespace embedded {
 
@@ -55,9 +55,8 @@ const QString& tableKey() {
 // holds in every document.
 const QString& installSource() {
     static const QString value = [] {
-        QFile file(QStringLiteral(":/embedded/view_table.js"));
-        if (!file.open(QIODevice::ReadOnly)) return QString();
-        const QString table = QString::fromUtf8(file.readAll()).trimmed();
+        const QString table =
+            automation::resourceText(QStringLiteral(":/embedded/view_table.js")).trimmed();
         return automation::binder::installScript() + QStringLiteral("\n(") + table +
                QStringLiteral(")(\"") + tableKey() + QStringLiteral("\",\"") +
                automation::binder::key() + QStringLiteral("\");");

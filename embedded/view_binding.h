@@ -83,7 +83,6 @@ public:
     // without waiting for an answer.
     void release(const QString& table, int handle);
 
-    [[nodiscard]] bool isAlive() const { return !page_.isNull(); }
     // True while an earlier call timed out and the page has not answered it.
     [[nodiscard]] bool isMarkedUnanswering() const { return unanswered_ > 0; }
     [[nodiscard]] int defaultTimeout() const { return defaultTimeoutMs_; }

@@ -12,8 +12,6 @@ using automation::AutomationObject;
 
 namespace {
 
-enum CodeKind : std::int32_t { kName = 0, kId = 1, kIndex = 2, kTitle = 3, kAddress = 4 };
-
 constexpr std::array<std::string_view, 4> kButtonTypes = {"submit", "button", "reset", "image"};
 constexpr std::array<std::string_view, 1> kImageType = {"image"};
 
@@ -52,27 +50,33 @@ walk::Rule textRule(std::string_view property, std::string_view code, bool exact
 
 bool WebPage::clickLink(std::string_view code, std::int32_t codeKind, bool exact) {
     const automation::FailureScope failures;
-    if (codeKind == kName || codeKind == kId) return clickElement(findElement(code, codeKind));
-    if (codeKind != kIndex && codeKind != kTitle && codeKind != kAddress) return false;
+    const auto kind = static_cast<CodeKind>(codeKind);
+    if (kind == CodeKind::Name || kind == CodeKind::Id)
+        return clickElement(findElement(code, codeKind));
+    if (kind != CodeKind::Index && kind != CodeKind::Title && kind != CodeKind::Address)
+        return false;
 
     const AutomationObject links =
         automation::callForObject(document, "getElementsByTagName", {std::string("a")});
     walk::CollectionWalk candidates(links);
-    if (codeKind == kIndex) {
+    if (kind == CodeKind::Index) {
         // Only the link at the position is fetched: fetching the ones before
         // it would change nothing.
         const std::int32_t position = text::toInteger(code);
         if (position < 1 || position > candidates.length()) return false;
         return clickElement(candidates.item(position - 1));
     }
-    return clickFound(
-        candidates.findFirst(textRule(codeKind == kTitle ? "innerText" : "href", code, exact)));
+    return clickFound(candidates.findFirst(
+        textRule(kind == CodeKind::Title ? "innerText" : "href", code, exact)));
 }
 
 bool WebPage::clickButton(std::string_view code, std::int32_t codeKind, bool exact) {
     const automation::FailureScope failures;
-    if (codeKind == kName || codeKind == kId) return clickElement(findElement(code, codeKind));
-    if (codeKind != kIndex && codeKind != kTitle && codeKind != kAddress) return false;
+    const auto kind = static_cast<CodeKind>(codeKind);
+    if (kind == CodeKind::Name || kind == CodeKind::Id)
+        return clickElement(findElement(code, codeKind));
+    if (kind != CodeKind::Index && kind != CodeKind::Title && kind != CodeKind::Address)
+        return false;
 
     std::optional<walk::Found> found;
     {
@@ -81,7 +85,7 @@ bool WebPage::clickButton(std::string_view code, std::int32_t codeKind, bool exa
         walk::CollectionWalk candidates(inputs);
         walk::Rule rule;
         rule.gateProperty = "type";
-        if (codeKind == kIndex) {
+        if (kind == CodeKind::Index) {
             // The N-th button-like input; other inputs do not count, and
             // neither do buttons of other markup.
             const std::int32_t wanted = text::toInteger(code);
@@ -92,9 +96,9 @@ bool WebPage::clickButton(std::string_view code, std::int32_t codeKind, bool exa
             };
             return clickFound(candidates.findFirst(rule));
         }
-        rule.gateValues = codeKind == kTitle ? std::span<const std::string_view>(kButtonTypes)
-                                             : std::span<const std::string_view>(kImageType);
-        rule.property = codeKind == kTitle ? "value" : "src";
+        rule.gateValues = kind == CodeKind::Title ? std::span<const std::string_view>(kButtonTypes)
+                                                  : std::span<const std::string_view>(kImageType);
+        rule.property = kind == CodeKind::Title ? "value" : "src";
         rule.matches = [code, exact](std::string_view text) {
             return text::matches(text, code, exact);
         };
@@ -103,10 +107,10 @@ bool WebPage::clickButton(std::string_view code, std::int32_t codeKind, bool exa
     if (!found && !automation::FailureScope::current()) {
         const AutomationObject buttons = automation::callForObject(
             document, "querySelectorAll",
-            {std::string(codeKind == kTitle ? kButtonsByTitle : kButtonsByAddress)});
+            {std::string(kind == CodeKind::Title ? kButtonsByTitle : kButtonsByAddress)});
         walk::CollectionWalk candidates(buttons);
-        found =
-            candidates.findFirst(textRule(codeKind == kTitle ? "innerText" : "src", code, exact));
+        found = candidates.findFirst(
+            textRule(kind == CodeKind::Title ? "innerText" : "src", code, exact));
     }
     return clickFound(std::move(found));
 }

@@ -24,8 +24,6 @@ AutomationObject option(const AutomationObject& options, std::int32_t index) {
     return automation::callForObject(options, "item", {fromPosition(index)});
 }
 
-enum CodeKind : std::int32_t { kName = 0, kId = 1, kIndex = 2 };
-
 }  // namespace
 
 template <typename Group>
@@ -162,16 +160,17 @@ SelectBox WebPage::selectBox(std::string_view code, std::int32_t codeKind) {
     }
 
     AutomationObject element;
-    if (codeKind == kName || codeKind == kId || codeKind == kIndex) {
+    const auto kind = static_cast<CodeKind>(codeKind);
+    if (kind == CodeKind::Name || kind == CodeKind::Id || kind == CodeKind::Index) {
         walk::CollectionWalk candidates(selects);
-        if (codeKind == kIndex) {
+        if (kind == CodeKind::Index) {
             const std::int32_t position = text::toInteger(lowered);
             if (position >= 1 && position <= candidates.length()) {
                 element = candidates.item(position - 1);
             }
         } else {
             walk::Rule rule;
-            rule.property = codeKind == kName ? "name" : "id";
+            rule.property = kind == CodeKind::Name ? "name" : "id";
             rule.matches = [&lowered](std::string_view text) {
                 return text::equalBytes(text::toLowerAscii(text), lowered);
             };

@@ -1,17 +1,13 @@
 #include "page/compatibility_layer.h"
 
-#include <QFile>
+#include "automation/resource_text.h"
 
 namespace page {
 
 const QString& compatibilityLayerSource() {
     // Compiled in as a resource of this library, so it cannot be missing at
     // run time; it is read once.
-    static const QString source = [] {
-        QFile file(QStringLiteral(":/page/compat.js"));
-        if (!file.open(QIODevice::ReadOnly)) return QString();
-        return QString::fromUtf8(file.readAll());
-    }();
+    static const QString source = automation::resourceText(QStringLiteral(":/page/compat.js"));
     return source;
 }
 

@@ -13,9 +13,9 @@ using automation::AutomationValue;
 
 AutomationObject WebPage::findElement(std::string_view code, std::int32_t codeKind) {
     const automation::FailureScope failures;
-    // This lookup reads its kind its own way: 1 is the lookup by name, every
-    // other number the lookup by id.
-    if (codeKind == 1) {
+    // This lookup reads its kind its own way: the number of CodeKind::Id (1)
+    // is the lookup by name, every other number the lookup by id.
+    if (static_cast<CodeKind>(codeKind) == CodeKind::Id) {
         AutomationObject named =
             automation::callForObject(document, "getElementsByName", {std::string(code)});
         // "item" without an argument: the collection's own first element.

@@ -10,24 +10,23 @@ using automation::AutomationObject;
 
 namespace {
 
-enum CodeKind : std::int32_t { kName = 0, kId = 1, kIndex = 2 };
-
 // The candidate of `collection` that `code` names under `codeKind`. Names and
 // ids are compared after `normalise` on both sides; positions count from 1.
 AutomationObject locate(const AutomationObject& collection, std::string_view code,
                         std::int32_t codeKind, std::string (*normalise)(std::string_view)) {
+    const auto kind = static_cast<CodeKind>(codeKind);
     walk::CollectionWalk candidates(collection);
-    if (codeKind == kIndex) {
+    if (kind == CodeKind::Index) {
         // Only the candidate at the position is fetched; fetching the ones
         // before it would change nothing.
         const std::int32_t position = text::toInteger(code);
         if (position < 1 || position > candidates.length()) return {};
         return candidates.item(position - 1);
     }
-    if (codeKind != kName && codeKind != kId) return {};
+    if (kind != CodeKind::Name && kind != CodeKind::Id) return {};
 
     walk::Rule rule;
-    rule.property = codeKind == kName ? "name" : "id";
+    rule.property = kind == CodeKind::Name ? "name" : "id";
     rule.matches = [code, normalise](std::string_view text) {
         return text::equalBytes(normalise(text), code);
     };

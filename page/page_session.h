@@ -112,9 +112,6 @@ public:
     // The launched browser; null for an endpoint.
     [[nodiscard]] automation::ChromiumLauncher* browser() const { return browser_.get(); }
     [[nodiscard]] automation::CdpSession& session() const { return *session_; }
-    [[nodiscard]] const std::shared_ptr<automation::CdpSession>& sharedSession() const {
-        return session_;
-    }
 
     // Closes the page (when this session opened it) and stops the browser
     // (when it launched it). The destructor does the same.

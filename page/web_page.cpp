@@ -3,16 +3,11 @@
 // window system layer, whose document window is found by its class name.
 #include "page/web_page.h"
 
-#include <chrono>
-
 namespace page {
 namespace {
 
 using platform::WindowHandle;
 using platform::windowSystem;
-
-// The time a browser document window has to answer a document request.
-constexpr std::chrono::milliseconds kDocumentRequestTimeout{1000};
 
 // A class name is read into a buffer of 255 characters with one kept for the
 // terminator, so at most 254 characters take part in the comparison.
@@ -52,7 +47,8 @@ bool WebPage::documentFromWindow(WindowHandle window, AutomationObject& destinat
         target = findBrowserWindow(window);
         if (target == 0) return false;
     }
-    AutomationObject answer = windowSystem().requestDocument(target, kDocumentRequestTimeout);
+    AutomationObject answer =
+        windowSystem().requestDocument(target, platform::kDocumentRequestTimeout);
     // A window that does not answer in time leaves the destination as it was:
     // a failed request must not cost the caller the document it already had.
     if (answer.isEmpty()) return false;

@@ -11,6 +11,12 @@
 
 namespace page {
 
+// How a locating operation reads its code. The numbers are the ones scripts
+// store and the operations take; findElement (and so setValue and getValue)
+// reads them its own way: the number of Id is the lookup by name, every
+// other number the lookup by id.
+enum class CodeKind : std::int32_t { Name = 0, Id = 1, Index = 2, Title = 3, Address = 4 };
+
 class CheckGroupA;
 class CheckGroupB;
 class SelectBox;
@@ -20,9 +26,9 @@ class SelectBox;
 // calls and fails quietly: on an unbound page, or when the document does not
 // answer, it returns the empty text, 0, an empty holder or false.
 //
-// Positions that callers pass count from 1. A code kind says how a locating
-// operation reads its code: 0 name, 1 id, 2 index, 3 title, 4 address
-// (findElement reads it its own way: 1 by name, anything else by id).
+// Positions that callers pass count from 1. A locating operation takes its
+// code kind as the number a script holds (see CodeKind); numbers outside the
+// kinds it knows find nothing.
 //
 // The operations are declared in the order of the page object's operation
 // table: teardown and copy, then the 42 member operations.

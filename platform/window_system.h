@@ -17,6 +17,10 @@ using WindowHandle = std::uint32_t;
 // The class name that a browser's document window reports.
 inline constexpr const char* kBrowserDocumentClass = "Internet Explorer_Server";
 
+// How long a browser document window has to answer a document request:
+// the bound that the page object and the picker ask with.
+inline constexpr std::chrono::milliseconds kDocumentRequestTimeout{1000};
+
 struct ScreenPoint {
     int x = 0;
     int y = 0;

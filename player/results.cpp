@@ -139,20 +139,4 @@ bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* e
     return true;
 }
 
-bool readSuiteCounts(const QString& path, SuiteCounts& counts) {
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) return false;
-    QXmlStreamReader reader(&input);
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("testsuites")) continue;
-        if (reader.name() != QLatin1String("testsuite")) return false;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        counts.tests = attributes.value("tests").toInt();
-        counts.failures = attributes.value("failures").toInt();
-        counts.skipped = attributes.value("skipped").toInt();
-        return true;
-    }
-    return false;
-}
-
 }  // namespace player

@@ -45,13 +45,4 @@ bool writeJUnitReport(const QString& path, const std::vector<ScriptResult>& resu
 // report that cannot be read is left out; `error` says which.
 bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error = nullptr);
 
-// The step counts a report holds for its first test suite (for the summary
-// of a --jobs run); false when it cannot be read.
-struct SuiteCounts {
-    int tests = 0;
-    int failures = 0;
-    int skipped = 0;
-};
-bool readSuiteCounts(const QString& path, SuiteCounts& counts);
-
 }  // namespace player

@@ -1,7 +1,6 @@
 // The embedded browser is silent: page dialogs are not shown.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>

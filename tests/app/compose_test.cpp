@@ -5,9 +5,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/form_controls.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 struct ComposeCase {
     const char* label;
@@ -34,23 +37,23 @@ class ComposeTest : public test_support::MainWindowFixture,
 
 TEST_P(ComposeTest, AppendsTheLineAndLeavesTheRowAlone) {
     const ComposeCase& c = GetParam();
-    qobject_cast<QComboBox*>(window().control("组合框1"))->setCurrentIndex(c.kind);
-    window().setControlText("编辑框2", c.code);
-    window().setControlText("编辑框9", c.codeKind);
-    window().setControlText("编辑框7", c.seconds);
-    window().setControlText("编辑框8", c.scriptBefore);
+    qobject_cast<QComboBox*>(window().control(controls::kKindList))->setCurrentIndex(c.kind);
+    window().setControlText(controls::kCodeField, c.code);
+    window().setControlText(controls::kCodeKindField, c.codeKind);
+    window().setControlText(controls::kSecondsField, c.seconds);
+    window().setControlText(controls::kScriptBox, c.scriptBefore);
 
-    click("按钮3");
+    click(controls::kComposeButton);
 
-    EXPECT_EQ(window().controlText("编辑框8"), c.scriptAfter);
-    auto* script = qobject_cast<QPlainTextEdit*>(window().control("编辑框8"));
+    EXPECT_EQ(window().controlText(controls::kScriptBox), c.scriptAfter);
+    auto* script = qobject_cast<QPlainTextEdit*>(window().control(controls::kScriptBox));
     EXPECT_TRUE(script->textCursor().atEnd());
     EXPECT_FALSE(script->document()->isUndoAvailable());
     // The operation row keeps its fields.
-    EXPECT_EQ(window().comboSelection("组合框1"), c.kind);
-    EXPECT_EQ(window().controlText("编辑框2"), c.code);
-    EXPECT_EQ(window().controlText("编辑框9"), c.codeKind);
-    EXPECT_EQ(window().controlText("编辑框7"), c.seconds);
+    EXPECT_EQ(window().comboSelection(controls::kKindList), c.kind);
+    EXPECT_EQ(window().controlText(controls::kCodeField), c.code);
+    EXPECT_EQ(window().controlText(controls::kCodeKindField), c.codeKind);
+    EXPECT_EQ(window().controlText(controls::kSecondsField), c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ComposeTest, testing::ValuesIn(kCases),
@@ -61,19 +64,19 @@ INSTANTIATE_TEST_SUITE_P(Lines, ComposeTest, testing::ValuesIn(kCases),
 using ComposeSequenceTest = test_support::MainWindowFixture;
 
 TEST_F(ComposeSequenceTest, TypedAddressThenTwoOperationsMakeAScript) {
-    QWidget* script = window().control("编辑框8");
+    QWidget* script = window().control(controls::kScriptBox);
     script->setFocus();
     QTest::keyClicks(script, "http://bbs.example.com/");
     QTest::keyClick(script, Qt::Key_Return);
-    window().setControlText("编辑框2", "content_box");
-    window().setControlText("编辑框7", "5");
-    click("按钮3");
-    qobject_cast<QComboBox*>(window().control("组合框1"))->setCurrentIndex(3);
-    window().setControlText("编辑框2", "post_button");
-    window().setControlText("编辑框7", "8");
-    click("按钮3");
+    window().setControlText(controls::kCodeField, "content_box");
+    window().setControlText(controls::kSecondsField, "5");
+    click(controls::kComposeButton);
+    qobject_cast<QComboBox*>(window().control(controls::kKindList))->setCurrentIndex(3);
+    window().setControlText(controls::kCodeField, "post_button");
+    window().setControlText(controls::kSecondsField, "8");
+    click(controls::kComposeButton);
     EXPECT_EQ(
-        window().controlText("编辑框8"),
+        window().controlText(controls::kScriptBox),
         "http://bbs.example.com/\r\n填表文本|content_box|1|5\r\n点击按钮|post_button|1|8\r\n");
 }
 

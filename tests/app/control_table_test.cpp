@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWebEngineView>
-#include <memory>
 
 #include "app/main_window.h"
 #include "tests/support/main_window_fixture.h"

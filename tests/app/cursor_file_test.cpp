@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QtEndian>
 
 namespace {
 
@@ -11,6 +12,14 @@ QByteArray resource(const char* name) {
     QFile file(QStringLiteral(":/app/resources/") + QString::fromLatin1(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
+}
+
+// The bit count of the file's first image, from its BITMAPINFOHEADER.
+int storedBitsPerPixel(const QByteArray& data) {
+    if (data.size() < 22) return 0;
+    const qsizetype header = qFromLittleEndian<quint32>(data.constData() + 18);
+    if (header < 0 || header + 16 > data.size()) return 0;
+    return qFromLittleEndian<quint16>(data.constData() + header + 14);
 }
 
 bool transparent(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
@@ -31,7 +40,7 @@ TEST_P(CursorResourceTest, HasItsSizeDepthAndHotSpot) {
     const auto cursor = app::readCursorFile(data);
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(cursor->image.size(), QSize(32, 32));
-    EXPECT_EQ(cursor->bitsPerPixel, c.bitsPerPixel);
+    EXPECT_EQ(storedBitsPerPixel(data), c.bitsPerPixel);
     EXPECT_EQ(cursor->hotspot, c.hotspot);
     const QCursor pointer = app::toCursor(*cursor);
     EXPECT_EQ(pointer.hotSpot(), c.hotspot);

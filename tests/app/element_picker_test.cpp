@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "app/form_controls.h"
 #include "app/page_marks.h"
 #include "automation/nested_wait.h"
 #include "platform/window_system.h"
@@ -37,6 +38,8 @@
 #include "tests/support/fixture_server.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 const QPoint kCrossHairHotSpot(15, 16);
 const QPoint kHandHotSpot(6, 0);
@@ -70,12 +73,12 @@ protected:
         if (HasFatalFailure()) return;
         picker_ = app::elementPickerOf(window());
         ASSERT_NE(picker_, nullptr);
-        picture_ = qobject_cast<QLabel*>(window().control("图片框2"));
+        picture_ = qobject_cast<QLabel*>(window().control(controls::kPickerPicture));
         ASSERT_NE(picture_, nullptr);
         load("picker/elements.html");
         // The fields the picker must never touch hold texts of their own.
-        window().setControlText("编辑框9", "３");
-        window().setControlText("编辑框7", "7");
+        window().setControlText(controls::kCodeKindField, "３");
+        window().setControlText(controls::kSecondsField, "7");
         combo()->setCurrentIndex(3);
     }
 
@@ -85,7 +88,7 @@ protected:
         ToolWindowTest::TearDown();
     }
 
-    QComboBox* combo() { return qobject_cast<QComboBox*>(window().control("组合框1")); }
+    QComboBox* combo() { return qobject_cast<QComboBox*>(window().control(controls::kKindList)); }
 
     std::string field(const char* name) { return window().controlText(name); }
 
@@ -193,8 +196,9 @@ protected:
         const std::string outer = outerHtmlOf(selector).toStdString();
         ASSERT_FALSE(outer.empty()) << selector;
         ASSERT_TRUE(moveTo(centreOf(selector)));
-        EXPECT_TRUE(test_support::waitFor([&] { return field("编辑框6") == outer; }, 5000))
-            << selector << " not picked; 编辑框6 shows " << field("编辑框6");
+        EXPECT_TRUE(
+            test_support::waitFor([&] { return field(controls::kOuterHtmlField) == outer; }, 5000))
+            << selector << " not picked; 编辑框6 shows " << field(controls::kOuterHtmlField);
     }
 
     // Moves the pointer somewhere no pick may happen and waits until the
@@ -222,7 +226,7 @@ protected:
 
     // The wait time and the operation kind are never the picker's to change.
     void expectUntouchedFields() {
-        EXPECT_EQ(field("编辑框7"), "7");
+        EXPECT_EQ(field(controls::kSecondsField), "7");
         EXPECT_EQ(combo()->currentIndex(), 3);
     }
 
@@ -277,22 +281,22 @@ class PickTest : public ElementPickerTest, public testing::WithParamInterface<Pi
 
 TEST_P(PickTest, FillsTheFieldsFromTheElementUnderThePointer) {
     const PickCase& row = GetParam();
-    window().setControlText("编辑框2", "stale code");
-    window().setControlText("编辑框4", "stale id");
-    window().setControlText("编辑框3", "stale name");
+    window().setControlText(controls::kCodeField, "stale code");
+    window().setControlText(controls::kIdField, "stale id");
+    window().setControlText(controls::kNameField, "stale name");
 
     pressOnPicture();
     dragOver(row.selector);
-    EXPECT_EQ(field("编辑框4"), row.id);
-    EXPECT_EQ(field("编辑框3"), row.named);
-    EXPECT_EQ(field("编辑框2"), row.code);
-    EXPECT_EQ(field("编辑框9"), row.codeKind);
-    EXPECT_EQ(field("编辑框5"), row.inner);
+    EXPECT_EQ(field(controls::kIdField), row.id);
+    EXPECT_EQ(field(controls::kNameField), row.named);
+    EXPECT_EQ(field(controls::kCodeField), row.code);
+    EXPECT_EQ(field(controls::kCodeKindField), row.codeKind);
+    EXPECT_EQ(field(controls::kInnerTextField), row.inner);
     release();
 
     // The release picks the same element again: the pointer did not move.
-    EXPECT_EQ(field("编辑框2"), row.code);
-    EXPECT_EQ(field("编辑框6"), outerHtmlOf(row.selector).toStdString());
+    EXPECT_EQ(field(controls::kCodeField), row.code);
+    EXPECT_EQ(field(controls::kOuterHtmlField), outerHtmlOf(row.selector).toStdString());
     expectIdleAfterDrag();
     expectUntouchedFields();
 }
@@ -305,30 +309,30 @@ TEST_F(ElementPickerTest, FollowsThePointerAndKeepsTheLastPickOffThePage) {
     expectDraggingLook();
 
     dragOver("#kw");
-    EXPECT_EQ(field("编辑框2"), "kw");
+    EXPECT_EQ(field(controls::kCodeField), "kw");
     saveScreenshot("picker_during_drag.png");
 
     // Every movement replaces all fields, the empty ones included.
     dragOver("div.at:not([id])");
-    EXPECT_EQ(field("编辑框4"), "");
-    EXPECT_EQ(field("编辑框3"), "");
-    EXPECT_EQ(field("编辑框2"), "");
-    EXPECT_EQ(field("编辑框5"), "无名之块");
+    EXPECT_EQ(field(controls::kIdField), "");
+    EXPECT_EQ(field(controls::kNameField), "");
+    EXPECT_EQ(field(controls::kCodeField), "");
+    EXPECT_EQ(field(controls::kInnerTextField), "无名之块");
 
     dragOver("#left");
-    EXPECT_EQ(field("编辑框2"), "left");
-    EXPECT_EQ(field("编辑框5"), "左块");
-    const std::string outer = field("编辑框6");
+    EXPECT_EQ(field(controls::kCodeField), "left");
+    EXPECT_EQ(field(controls::kInnerTextField), "左块");
+    const std::string outer = field(controls::kOuterHtmlField);
 
     // Off the page, over the program's own controls and over the bare
     // screen, nothing changes.
-    QWidget* scriptBox = window().control("编辑框8");
+    QWidget* scriptBox = window().control(controls::kScriptBox);
     dragOffThePage(scriptBox->mapToGlobal(scriptBox->rect().center()));
     dragOffThePage(window().frameGeometry().bottomRight() + QPoint(40, 40));
-    EXPECT_EQ(field("编辑框2"), "left");
-    EXPECT_EQ(field("编辑框4"), "left");
-    EXPECT_EQ(field("编辑框5"), "左块");
-    EXPECT_EQ(field("编辑框6"), outer);
+    EXPECT_EQ(field(controls::kCodeField), "left");
+    EXPECT_EQ(field(controls::kIdField), "left");
+    EXPECT_EQ(field(controls::kInnerTextField), "左块");
+    EXPECT_EQ(field(controls::kOuterHtmlField), outer);
     expectDraggingLook();
 
     release();
@@ -337,7 +341,8 @@ TEST_F(ElementPickerTest, FollowsThePointerAndKeepsTheLastPickOffThePage) {
 }
 
 TEST_F(ElementPickerTest, PressAndReleaseWithoutMovingPicksNothing) {
-    for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6"})
+    for (const char* name : {controls::kCodeField, controls::kNameField, controls::kIdField,
+                             controls::kInnerTextField, controls::kOuterHtmlField})
         window().setControlText(name, "before");
     EXPECT_EQ(picture_->cursor().shape(), Qt::PointingHandCursor);
 
@@ -346,7 +351,8 @@ TEST_F(ElementPickerTest, PressAndReleaseWithoutMovingPicksNothing) {
     release();
 
     expectIdleAfterDrag();
-    for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6"})
+    for (const char* name : {controls::kCodeField, controls::kNameField, controls::kIdField,
+                             controls::kInnerTextField, controls::kOuterHtmlField})
         EXPECT_EQ(field(name), "before") << name;
     expectUntouchedFields();
 }
@@ -377,9 +383,9 @@ TEST_F(ElementPickerTest, ZoomedViewPicksTheElementUnderThePointer) {
 
     pressOnPicture();
     dragOver("#left");
-    EXPECT_EQ(field("编辑框4"), "left");
+    EXPECT_EQ(field(controls::kIdField), "left");
     dragOver("#low");
-    EXPECT_EQ(field("编辑框4"), "low");
+    EXPECT_EQ(field(controls::kIdField), "low");
     release();
 }
 
@@ -393,9 +399,9 @@ TEST_F(ElementPickerTest, ReleasePicksWhereTheButtonWentUp) {
     ASSERT_TRUE(xdotool(
         {"mousemove", QString::number(left.x()), QString::number(left.y()), "mouseup", "1"}));
     ASSERT_TRUE(test_support::waitFor([&] { return !picker_->dragging(); }, 5000));
-    EXPECT_TRUE(test_support::waitFor([&] { return field("编辑框4") == "left"; }, 5000))
-        << "编辑框4 shows " << field("编辑框4");
-    EXPECT_EQ(field("编辑框5"), "左块");
+    EXPECT_TRUE(test_support::waitFor([&] { return field(controls::kIdField) == "left"; }, 5000))
+        << "编辑框4 shows " << field(controls::kIdField);
+    EXPECT_EQ(field(controls::kInnerTextField), "左块");
     expectIdleAfterDrag();
 }
 
@@ -406,8 +412,8 @@ TEST_F(ElementPickerTest, FollowsANavigationDuringTheDrag) {
     dragOver("#kw");
     load("picker/login.html");
     dragOver("#user");
-    EXPECT_EQ(field("编辑框4"), "user");
-    EXPECT_EQ(field("编辑框3"), "username");
+    EXPECT_EQ(field(controls::kIdField), "user");
+    EXPECT_EQ(field(controls::kNameField), "username");
     release();
 }
 
@@ -415,16 +421,16 @@ TEST_F(ElementPickerTest, FollowsANavigationDuringTheDrag) {
 // the code kind that the pick sets makes the lookup use the id.
 TEST_F(ElementPickerTest, PickThenTestFillsTheBoxWhoseIdAndNameDiffer) {
     load("picker/login.html");
-    combo()->setCurrentIndex(0);              // 填表文本
-    window().setControlText("编辑框9", "1");  // the form's default
+    combo()->setCurrentIndex(0);                             // 填表文本
+    window().setControlText(controls::kCodeKindField, "1");  // the form's default
     pressOnPicture();
     dragOver("#user");
     release();
-    ASSERT_EQ(field("编辑框2"), "user");
-    EXPECT_EQ(field("编辑框9"), "0");
+    ASSERT_EQ(field(controls::kCodeField), "user");
+    EXPECT_EQ(field(controls::kCodeKindField), "0");
 
     test_support::ModalAnswers answers({test_support::ModalAnswers::ok()});
-    click("按钮4");
+    click(controls::kTestButton);
     ASSERT_TRUE(test_support::waitFor([&] { return !answers.seen().empty(); }, 10000));
     EXPECT_EQ(answers.seen()[0].text,
               "测试结束\n已填写：代码“user”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。");
@@ -495,7 +501,7 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
             buttonDown_ = false;
             break;
         case DragEnd::LeaveThePage: {
-            QWidget* scriptBox = window().control("编辑框8");
+            QWidget* scriptBox = window().control(controls::kScriptBox);
             ASSERT_TRUE(moveTo(scriptBox->mapToGlobal(scriptBox->rect().center())));
             break;
         }
@@ -505,7 +511,7 @@ TEST_P(OutlineTest, OutlinesTheElementUnderThePointerUntilTheDragEnds) {
     EXPECT_FALSE(pageShowsMark());
     EXPECT_TRUE(test_support::waitFor([&] { return !outlineShowsAt(pass); }, 5000))
         << "the outline stayed on the screen";
-    EXPECT_EQ(field("编辑框2"), "pass");
+    EXPECT_EQ(field(controls::kCodeField), "pass");
     EXPECT_EQ(evaluate(layout).toString(), before);
     if (buttonDown_) release();
 }
@@ -564,7 +570,7 @@ TEST_P(CountTest, TellsWhatEachLookupFindsWithTheCode) {
     EXPECT_EQ(report.counts.byAddress, row.counts.byAddress);
     EXPECT_EQ(report.generatedId, row.generatedId);
     EXPECT_EQ(report.frameDepth, 0);
-    const QString toolTip = window().control("编辑框2")->toolTip();
+    const QString toolTip = window().control(controls::kCodeField)->toolTip();
     EXPECT_EQ(toolTip.toStdString(), app::codeToolTip(report));
     EXPECT_TRUE(toolTip.contains(QString::fromUtf8(row.toolTipHas))) << toolTip.toStdString();
     EXPECT_EQ(toolTip.contains(QStringLiteral("程序生成")), row.generatedId);
@@ -578,7 +584,7 @@ TEST_F(ElementPickerTest, ScreenshotOfTheCodeToolTip) {
     pressOnPicture();
     dragOver("input[value=second]");
     release();
-    QWidget* code = window().control("编辑框2");
+    QWidget* code = window().control(controls::kCodeField);
     QToolTip::showText(code->mapToGlobal(QPoint(4, code->height())), code->toolTip(), code);
     ASSERT_TRUE(test_support::waitFor([] { return QToolTip::isVisible(); }, 5000));
     saveScreenshot("picker_code_tooltip.png");
@@ -639,11 +645,11 @@ TEST_P(FrameTest, PicksTheElementInsideReadableFrames) {
         << "outline at " << picker_->outline().screenRect().x() << ","
         << picker_->outline().screenRect().y();
     release();
-    EXPECT_EQ(field("编辑框4"), row.id);
+    EXPECT_EQ(field(controls::kIdField), row.id);
     ASSERT_TRUE(picker_->lastReport().has_value());
     EXPECT_EQ(picker_->lastReport()->frameDepth, row.frameDepth);
     EXPECT_EQ(picker_->lastReport()->crossOriginFrame, row.crossOrigin);
-    const QString toolTip = window().control("编辑框2")->toolTip();
+    const QString toolTip = window().control(controls::kCodeField)->toolTip();
     EXPECT_EQ(toolTip.contains(QStringLiteral("元素在框架里")), row.frameDepth > 0)
         << toolTip.toStdString();
     EXPECT_EQ(toolTip.contains(QStringLiteral("另一个网站的框架")), row.crossOrigin)
@@ -701,7 +707,7 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     EXPECT_LE(picker_->stats().longestPick.count(), 100'000);
 
     // Everything above the page, as the screen shows it and as Qt paints it.
-    const QRect area(0, 0, window().width(), window().control("超文本浏览框1")->y());
+    const QRect area(0, 0, window().width(), window().control(controls::kBrowser)->y());
     const auto painted = [&] {
         const QPoint origin = window().mapToGlobal(QPoint(0, 0));
         const QImage screen =
@@ -788,7 +794,8 @@ class ForeignWindowTest : public test_support::MainWindowFixture,
 
 TEST_P(ForeignWindowTest, PicksOnlyFromBrowserDocumentWindows) {
     const ForeignWindowCase& row = GetParam();
-    const char* const fields[] = {"编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6"};
+    const char* const fields[] = {controls::kCodeField, controls::kNameField, controls::kIdField,
+                                  controls::kInnerTextField, controls::kOuterHtmlField};
     for (const char* name : fields) window().setControlText(name, "before");
     PointedWindowSystem system(row.pointed, row.className, row.hangs);
 

@@ -10,11 +10,14 @@
 #include <QWebEngineView>
 
 #include "app/browser_escape.h"
+#include "app/form_controls.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 class EscapeFromControlTest : public test_support::MainWindowFixture,
                               public testing::WithParamInterface<const char*> {};
@@ -36,7 +39,9 @@ std::string controlLabel(const testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, EscapeFromControlTest,
-                         testing::Values("编辑框8", "编辑框1", "编辑框10", "按钮1", "组合框1"),
+                         testing::Values(controls::kScriptBox, controls::kAddressField,
+                                         controls::kHelpBox, controls::kSaveButton,
+                                         controls::kKindList),
                          controlLabel);
 
 // The main window's watcher of Esc keys in its browser.

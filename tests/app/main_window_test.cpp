@@ -18,16 +18,19 @@
 #include <QWebEngineView>
 
 #include "app/caption_label.h"
+#include "app/form_controls.h"
 #include "app/help_text.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
 
+namespace controls = app::controls;
+
 using test_support::MainWindowFixture;
 
-constexpr const char* kHelp = "编辑框10";
-constexpr const char* kBrowser = "超文本浏览框1";
+constexpr const char* kHelp = controls::kHelpBox;
+constexpr const char* kBrowser = controls::kBrowser;
 
 QRect geometryOf(app::MainWindow& window, const char* name) {
     return window.control(name)->geometry();
@@ -188,23 +191,26 @@ TEST_F(MainWindowTest, ScreenshotsNormalAndMaximised) {
 }
 
 TEST_F(MainWindowTest, StartsWithTheInitialTexts) {
-    EXPECT_EQ(window().comboItemText("组合框1", window().comboSelection("组合框1")), "填表文本");
-    EXPECT_EQ(window().controlText("编辑框9"), "1");
-    EXPECT_EQ(window().controlText("编辑框7"), "10");
-    EXPECT_EQ(window().focusWidget(), window().control("编辑框8"));
+    EXPECT_EQ(
+        window().comboItemText(controls::kKindList, window().comboSelection(controls::kKindList)),
+        "填表文本");
+    EXPECT_EQ(window().controlText(controls::kCodeKindField), "1");
+    EXPECT_EQ(window().controlText(controls::kSecondsField), "10");
+    EXPECT_EQ(window().focusWidget(), window().control(controls::kScriptBox));
     for (const char* empty :
-         {"编辑框1", "编辑框2", "编辑框3", "编辑框4", "编辑框5", "编辑框6", "编辑框8"})
+         {controls::kAddressField, controls::kCodeField, controls::kNameField, controls::kIdField,
+          controls::kInnerTextField, controls::kOuterHtmlField, controls::kScriptBox})
         EXPECT_EQ(window().controlText(empty), "") << empty;
     // The help box gives its text back with CR LF line ends.
     EXPECT_EQ(window().controlText(kHelp), app::helpText().toStdString());
 }
 
 TEST_F(MainWindowTest, ComboOperationsAndOutOfRangeItems) {
-    EXPECT_EQ(window().comboSelection("组合框1"), 0);
-    EXPECT_EQ(window().comboItemText("组合框1", 4), "执行脚本");
-    EXPECT_EQ(window().comboItemText("组合框1", -1), "");
-    EXPECT_EQ(window().comboItemText("组合框1", 5), "");
-    EXPECT_EQ(window().comboSelection("编辑框8"), -1);  // not a combo box
+    EXPECT_EQ(window().comboSelection(controls::kKindList), 0);
+    EXPECT_EQ(window().comboItemText(controls::kKindList, 4), "执行脚本");
+    EXPECT_EQ(window().comboItemText(controls::kKindList, -1), "");
+    EXPECT_EQ(window().comboItemText(controls::kKindList, 5), "");
+    EXPECT_EQ(window().comboSelection(controls::kScriptBox), -1);  // not a combo box
 }
 
 TEST_F(MainWindowTest, SizeOperationsClampAndKeepTheRest) {
@@ -220,20 +226,20 @@ TEST_F(MainWindowTest, SizeOperationsClampAndKeepTheRest) {
                           {"above limit", 40000, 32627}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        window().setControlWidth("编辑框1", c.requested);
-        EXPECT_EQ(geometryOf(window(), "编辑框1"), QRect(373, 256, c.expected, 20));
-        window().setControlHeight("标签6", c.requested);
-        EXPECT_EQ(geometryOf(window(), "标签6"), QRect(376, 231, 40, c.expected));
+        window().setControlWidth(controls::kAddressField, c.requested);
+        EXPECT_EQ(geometryOf(window(), controls::kAddressField), QRect(373, 256, c.expected, 20));
+        window().setControlHeight(controls::kAddressLabel, c.requested);
+        EXPECT_EQ(geometryOf(window(), controls::kAddressLabel), QRect(376, 231, 40, c.expected));
     }
-    EXPECT_EQ(window().controlLeft("编辑框4"), 65);  // relative to its group box
-    EXPECT_EQ(window().controlTop("编辑框4"), 16);
+    EXPECT_EQ(window().controlLeft(controls::kIdField), 65);  // relative to its group box
+    EXPECT_EQ(window().controlTop(controls::kIdField), 16);
 }
 
 TEST_F(MainWindowTest, TextOperationsOnEditBoxes) {
     // Single-line boxes take long texts whole (no typing limit).
     const std::string longText(40000, 'x');
-    window().setControlText("编辑框1", longText);
-    EXPECT_EQ(window().controlText("编辑框1"), longText);
+    window().setControlText(controls::kAddressField, longText);
+    EXPECT_EQ(window().controlText(controls::kAddressField), longText);
 
     struct Case {
         const char* label;
@@ -249,43 +255,44 @@ TEST_F(MainWindowTest, TextOperationsOnEditBoxes) {
     };
     for (const Case& c : multiLine) {
         SCOPED_TRACE(c.label);
-        window().setControlText("编辑框8", c.given);
-        EXPECT_EQ(window().controlText("编辑框8"), c.read);
+        window().setControlText(controls::kScriptBox, c.given);
+        EXPECT_EQ(window().controlText(controls::kScriptBox), c.read);
     }
 
     // Appending continues the last line, puts the caret at the end and
     // cannot be undone.
-    auto* script = qobject_cast<QPlainTextEdit*>(window().control("编辑框8"));
-    window().setControlText("编辑框8", "");
+    auto* script = qobject_cast<QPlainTextEdit*>(window().control(controls::kScriptBox));
+    window().setControlText(controls::kScriptBox, "");
     script->setFocus();
     QTest::keyClicks(script, "http://a");
-    window().appendControlText("编辑框8", "x|y\r\n");
-    EXPECT_EQ(window().controlText("编辑框8"), "http://ax|y\r\n");
+    window().appendControlText(controls::kScriptBox, "x|y\r\n");
+    EXPECT_EQ(window().controlText(controls::kScriptBox), "http://ax|y\r\n");
     EXPECT_EQ(script->textCursor().position(), script->document()->characterCount() - 1);
     EXPECT_FALSE(script->document()->isUndoAvailable());
 
-    window().setControlText("编辑框2", "ab");
-    window().appendControlText("编辑框2", "c");
-    EXPECT_EQ(window().controlText("编辑框2"), "abc");
-    EXPECT_EQ(qobject_cast<QLineEdit*>(window().control("编辑框2"))->cursorPosition(), 3);
+    window().setControlText(controls::kCodeField, "ab");
+    window().appendControlText(controls::kCodeField, "c");
+    EXPECT_EQ(window().controlText(controls::kCodeField), "abc");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window().control(controls::kCodeField))->cursorPosition(),
+              3);
 
     // Unknown names and other kinds give the empty result and change nothing.
     window().setControlText("没有这个", "x");
     EXPECT_EQ(window().controlText("没有这个"), "");
-    EXPECT_EQ(window().controlText("按钮1"), "");
+    EXPECT_EQ(window().controlText(controls::kSaveButton), "");
 }
 
 TEST_F(MainWindowTest, EnterInMultiLineBoxGivesCrLfAndStaysInSingleLineBox) {
-    auto* script = window().control("编辑框8");
+    auto* script = window().control(controls::kScriptBox);
     script->setFocus();
     QTest::keyClicks(script, "ab");
     QTest::keyClick(script, Qt::Key_Return);
     QTest::keyClicks(script, "cd");
     QTest::keyClick(script, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(script, "e");
-    EXPECT_EQ(window().controlText("编辑框8"), "ab\r\ncd\r\ne");
+    EXPECT_EQ(window().controlText(controls::kScriptBox), "ab\r\ncd\r\ne");
 
-    QWidget* address = window().control("编辑框1");
+    QWidget* address = window().control(controls::kAddressField);
     address->activateWindow();
     address->setFocus();
     ASSERT_TRUE(test_support::waitFor([&] { return address->hasFocus(); }));
@@ -296,7 +303,7 @@ TEST_F(MainWindowTest, EnterInMultiLineBoxGivesCrLfAndStaysInSingleLineBox) {
 }
 
 TEST_F(MainWindowTest, EnterInTheAddressBoxOpensThePage) {
-    auto* address = qobject_cast<QLineEdit*>(window().control("编辑框1"));
+    auto* address = qobject_cast<QLineEdit*>(window().control(controls::kAddressField));
     ASSERT_NE(address, nullptr);
     const QUrl page = QUrl::fromLocalFile(QStringLiteral(FIXTURE_DIR "/picker/elements.html"));
     address->setText(page.toString());
@@ -316,13 +323,14 @@ TEST_F(MainWindowTest, EnterInTheAddressBoxOpensThePage) {
 // row's words of the fields above them, the details group's captions of its
 // frame line, and every kind of the list of the list's arrow.
 TEST_F(MainWindowTest, CaptionsAreNotClippedByTheControlsAroundThem) {
-    auto* caption = dynamic_cast<app::CaptionLabel*>(window().control("标签8"));
+    auto* caption = dynamic_cast<app::CaptionLabel*>(window().control(controls::kOperationCaption));
     ASSERT_NE(caption, nullptr);
     const QList<QRect> inks = caption->runInk();
     ASSERT_EQ(inks.size(), 5);  // 网页操作类： 代码： 代码种类： 时间： 秒
     for (const QRect& ink : inks) {
         const QRect inWindow = ink.translated(caption->pos());
-        for (const char* field : {"组合框1", "编辑框2", "编辑框9", "编辑框7"}) {
+        for (const char* field : {controls::kKindList, controls::kCodeField,
+                                  controls::kCodeKindField, controls::kSecondsField}) {
             // Not covered, and not touching either.
             EXPECT_FALSE(inWindow.adjusted(-1, 0, 1, 0).intersects(geometryOf(window(), field)))
                 << field << " meets the caption's ink at " << inWindow.x() << "+"
@@ -330,12 +338,12 @@ TEST_F(MainWindowTest, CaptionsAreNotClippedByTheControlsAroundThem) {
         }
     }
 
-    auto* group = dynamic_cast<app::FrameGroupBox*>(window().control("分组框2"));
+    auto* group = dynamic_cast<app::FrameGroupBox*>(window().control(controls::kDetailsGroup));
     ASSERT_NE(group, nullptr);
-    for (const char* label : {"标签1", "标签5"})
+    for (const char* label : {controls::kIdLabel, controls::kDetailsLabel})
         EXPECT_LT(group->frameTop() + 1, geometryOf(window(), label).top()) << label;
 
-    auto* kinds = dynamic_cast<app::KindComboBox*>(window().control("组合框1"));
+    auto* kinds = dynamic_cast<app::KindComboBox*>(window().control(controls::kKindList));
     ASSERT_NE(kinds, nullptr);
     for (int i = 0; i < kinds->count(); ++i) {
         EXPECT_LE(kinds->fontMetrics().horizontalAdvance(kinds->itemText(i)),
@@ -349,7 +357,7 @@ TEST_F(MainWindowTest, ControlHandlesAreStableAndDistinct) {
     const auto browser = window().controlHandle(kBrowser);
     EXPECT_NE(browser, 0u);
     EXPECT_EQ(window().controlHandle(kBrowser), browser);
-    EXPECT_NE(window().controlHandle("编辑框8"), browser);
+    EXPECT_NE(window().controlHandle(controls::kScriptBox), browser);
     EXPECT_EQ(window().controlHandle("没有这个"), 0u);
 }
 

@@ -18,16 +18,17 @@
 #include <QTcpServer>
 #include <QTest>
 #include <map>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "app/element_picker.h"
+#include "app/form_controls.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using test_support::ModalAnswers;
 
@@ -193,14 +194,14 @@ class InProcessWindow : public tool_window::ToolWindowTest {};
 
 TEST_F(InProcessWindow, OperationTestAndPickWithNoSocket) {
     load("operation/form.html");
-    auto* combo = qobject_cast<QComboBox*>(window().control("组合框1"));
+    auto* combo = qobject_cast<QComboBox*>(window().control(controls::kKindList));
     ASSERT_NE(combo, nullptr);
     combo->setCurrentIndex(combo->findText(QStringLiteral("填表文本")));
-    window().setControlText("编辑框2", "kw");
-    window().setControlText("编辑框9", "0");
+    window().setControlText(controls::kCodeField, "kw");
+    window().setControlText(controls::kCodeKindField, "0");
     {
         ModalAnswers answers({ModalAnswers::ok()});
-        click("按钮4");
+        click(controls::kTestButton);
         ASSERT_TRUE(test_support::waitFor([&] { return !answers.seen().empty(); }, 10000));
     }
     EXPECT_EQ(evaluate("document.getElementById('kw').value").toString(), "测试成功");
@@ -216,7 +217,7 @@ TEST_F(InProcessWindow, OperationTestAndPickWithNoSocket) {
     QCursor::setPos(target);
     ASSERT_TRUE(test_support::waitFor([&] { return QCursor::pos() == target; }, 5000));
     app::pickElementUnderCursor(window());
-    EXPECT_EQ(window().controlText("编辑框4"), "kw");
+    EXPECT_EQ(window().controlText(controls::kIdField), "kw");
 
     EXPECT_EQ(listeningSocketsOf(QCoreApplication::applicationPid()), QStringList());
 }

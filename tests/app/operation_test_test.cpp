@@ -16,11 +16,14 @@
 #include <functional>
 #include <vector>
 
+#include "app/form_controls.h"
 #include "embedded/view_binding.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using test_support::ModalAnswers;
 using test_support::SeenModal;
@@ -87,19 +90,22 @@ protected:
     }
 
     void compose(const char* kind, const char* code, const char* codeKind) {
-        auto* combo = qobject_cast<QComboBox*>(window().control("组合框1"));
+        auto* combo = qobject_cast<QComboBox*>(window().control(controls::kKindList));
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(combo->findText(QString::fromUtf8(kind)));
         ASSERT_GE(combo->currentIndex(), 0) << kind;
-        window().setControlText("编辑框2", code);
-        window().setControlText("编辑框9", codeKind);
+        window().setControlText(controls::kCodeField, code);
+        window().setControlText(controls::kCodeKindField, codeKind);
     }
 
     // Clicks 按钮4 as a user does and answers the closing message; the
-    // message boxes seen in that time.
+    // message boxes seen in that time. With `whileShown`, the real box is
+    // shown, `whileShown` runs while it is, and Enter answers it.
     std::vector<SeenModal> clickTest(std::function<bool()> whileShown = {}) {
-        ModalAnswers answers({ModalAnswers::ok()}, std::move(whileShown));
-        click("按钮4");
+        const ModalAnswers::Answer ok =
+            whileShown ? ModalAnswers::shown(ModalAnswers::ok()) : ModalAnswers::ok();
+        ModalAnswers answers({ok}, std::move(whileShown));
+        click(controls::kTestButton);
         (void)test_support::waitFor([&] { return !answers.seen().empty(); }, 10000);
         return answers.seen();
     }
@@ -147,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindTest, testing::ValuesIn(kCases),
 
 TEST_F(OperationTest, NothingRunsWithoutASelectedKindButTheMessageShows) {
     compose("点击按钮", "login", "0");
-    qobject_cast<QComboBox*>(window().control("组合框1"))->setCurrentIndex(-1);
+    qobject_cast<QComboBox*>(window().control(controls::kKindList))->setCurrentIndex(-1);
     expectClosingMessage(clickTest(), "没有选择网页操作类，什么也没有做。");
     // What a test does to the page is done before its message shows.
     EXPECT_EQ(evaluate(QString::fromUtf8(kState)).toString(), R"(["","",[],"operation"])");

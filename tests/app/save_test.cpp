@@ -8,10 +8,13 @@
 #include <functional>
 #include <string_view>
 
+#include "app/form_controls.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using test_support::ModalAnswers;
 using test_support::SeenModal;
@@ -24,7 +27,7 @@ protected:
     // Clicks "保存" while `answers` answer the dialogs; returns what was seen.
     std::vector<SeenModal> save(std::vector<ModalAnswers::Answer> answers) {
         ModalAnswers modal(std::move(answers), [this] { return window().isAlwaysOnTop(); });
-        click("按钮1");
+        click(controls::kSaveButton);
         return modal.seen();
     }
     void makeDat() { ASSERT_TRUE(workDir().mkdir("dat")); }
@@ -54,12 +57,17 @@ protected:
 
 TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     makeDat();
-    window().setControlText("编辑框8", "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
+    window().setControlText(controls::kScriptBox,
+                            "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
     const QRect frame = window().frameGeometry();
 
-    const auto seen = save({ModalAnswers::typeAndAccept("a"), ModalAnswers::ok()});
+    // The real dialog and box, shown and answered with the keys a user presses.
+    const auto seen = save({ModalAnswers::shown(ModalAnswers::typeAndAccept("a")),
+                            ModalAnswers::shown(ModalAnswers::ok())});
 
     ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].endedByTheAnswer) << "typing the name and Enter end the dialog";
+    EXPECT_TRUE(seen[1].endedByTheAnswer) << "Enter ends the message box";
     EXPECT_EQ(seen[0].kind, "input");
     EXPECT_EQ(seen[0].title, QStringLiteral("请输入："));
     EXPECT_EQ(seen[0].text, QStringLiteral("请输入脚本的保存的名称"));
@@ -89,7 +97,7 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().frameGeometry(), frame);
     // The script box keeps its text.
-    EXPECT_EQ(window().controlText("编辑框8"),
+    EXPECT_EQ(window().controlText(controls::kScriptBox),
               "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
 }
 
@@ -108,7 +116,7 @@ TEST_F(SaveTest, ReplacesAnExistingFileAndKeepsNamesAsTyped) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older and longer script");
     old.close();
-    window().setControlText("编辑框8", "new");
+    window().setControlText(controls::kScriptBox, "new");
 
     const auto seen = save({ModalAnswers::typeAndAccept("a.ini"), ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
@@ -130,9 +138,10 @@ class SaveWithoutNameTest : public SaveTest, public testing::WithParamInterface<
 
 TEST_P(SaveWithoutNameTest, SaysNoNameAndTouchesNothing) {
     makeDat();
-    window().setControlText("编辑框8", "script");
+    window().setControlText(controls::kScriptBox, "script");
     const auto seen = save({GetParam().answer, ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].endedByTheAnswer, GetParam().answer.shown);
     EXPECT_EQ(seen[1].kind, "message");
     EXPECT_EQ(seen[1].title, QStringLiteral("信息："));
     EXPECT_EQ(seen[1].text, kNoName);
@@ -140,13 +149,12 @@ TEST_P(SaveWithoutNameTest, SaysNoNameAndTouchesNothing) {
     EXPECT_FALSE(window().isAlwaysOnTop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SaveWithoutNameTest,
-                         testing::Values(NoNameCase{"Cancelled", ModalAnswers::cancel()},
-                                         NoNameCase{"ClosedBox", ModalAnswers::closeBox()},
-                                         NoNameCase{"EmptyName", ModalAnswers::typeAndAccept("")}),
-                         [](const testing::TestParamInfo<NoNameCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveWithoutNameTest,
+    testing::Values(NoNameCase{"Cancelled", ModalAnswers::shown(ModalAnswers::cancel())},
+                    NoNameCase{"ClosedBox", ModalAnswers::shown(ModalAnswers::closeBox())},
+                    NoNameCase{"EmptyName", ModalAnswers::typeAndAccept("")}),
+    [](const testing::TestParamInfo<NoNameCase>& info) { return std::string(info.param.label); });
 
 struct FailureCase {
     const char* label;
@@ -165,7 +173,7 @@ TEST_P(SaveFailureTest, TellsWhyAndWritesNothing) {
         ASSERT_TRUE(workDir().mkpath("dat/taken.ini"));
     }
     const QStringList before = allFiles();
-    window().setControlText("编辑框8", "script");
+    window().setControlText(controls::kScriptBox, "script");
 
     const auto seen = save(
         {ModalAnswers::typeAndAccept(QString::fromUtf8(c.name.data(), qsizetype(c.name.size()))),

@@ -5,7 +5,6 @@
 // the picker.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QString>
 #include <QTest>

@@ -15,15 +15,13 @@
 #include "automation/embedded_endpoint.h"
 #include "automation/late_bound.h"
 #include "tests/support/browser_fixture.h"
+#include "tests/support/fixture_server.h"
 
 using namespace automation;
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
+quint16 freePort() { return testsupport::FixtureServer::unusedPort(); }
 
 QString uniqueBlank() {
     return "about:blank#" + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -83,6 +81,12 @@ TEST(DebuggingPort, MissingPageOrEndpointGivesNoSession) {
     EXPECT_EQ(openPageSession(port, uniqueBlank(), 5000), nullptr);
     EXPECT_EQ(openPageSession(freePort(), "about:blank", 2000), nullptr);
     EXPECT_TRUE(std::holds_alternative<Failure>(listTargets(freePort(), 2000)));
+    // A port where something else answers HTTP is no endpoint either.
+    testsupport::FixtureServer other(QStringLiteral(FIXTURE_DIR));
+    ASSERT_NE(other.port(), 0);
+    EXPECT_EQ(openPageSession(other.port(), "about:blank", 2000), nullptr);
+    EXPECT_TRUE(std::holds_alternative<Failure>(listTargets(other.port(), 2000)));
+    EXPECT_EQ(connectBrowser(other.port(), 2000), nullptr);
 }
 
 // An endpoint is reached on the host and port the caller gives, by its http

@@ -5,7 +5,6 @@
 // (tests/fixtures/page/shadowed.html).
 #include <gtest/gtest.h>
 
-#include <string>
 
 #include "page/companions.h"
 #include "tests/page/page_fixture.h"

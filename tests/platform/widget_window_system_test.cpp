@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -16,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <memory>
@@ -212,7 +210,7 @@ TEST_F(EmbeddedView, PageThatDoesNotAnswerLeavesTheBindingAsItWas) {
 TEST_F(EmbeddedView, RequestsToOtherWidgetsAndUnregisteredViewsFail) {
     auto* button = new QPushButton("not a browser", &window_);
     EXPECT_TRUE(windows()
-                    .requestDocument(windows().handleFor(button), std::chrono::milliseconds(1000))
+                    .requestDocument(windows().handleFor(button), platform::kDocumentRequestTimeout)
                     .isEmpty());
 
     QWebEngineView unregistered;

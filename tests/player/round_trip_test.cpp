@@ -7,11 +7,14 @@
 #include <QComboBox>
 #include <QUrlQuery>
 
+#include "app/form_controls.h"
 #include "tests/player/player_process.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
 
 namespace {
+
+namespace controls = app::controls;
 
 using test_support::ModalAnswers;
 
@@ -19,11 +22,11 @@ class RoundTripTest : public test_support::MainWindowFixture {
 protected:
     // Fills the operation row and clicks "确  定", as a user does.
     void compose(int kind, const char* code, const char* codeKind, const char* seconds) {
-        qobject_cast<QComboBox*>(window().control("组合框1"))->setCurrentIndex(kind);
-        window().setControlText("编辑框2", code);
-        window().setControlText("编辑框9", codeKind);
-        window().setControlText("编辑框7", seconds);
-        click("按钮3");
+        qobject_cast<QComboBox*>(window().control(controls::kKindList))->setCurrentIndex(kind);
+        window().setControlText(controls::kCodeField, code);
+        window().setControlText(controls::kCodeKindField, codeKind);
+        window().setControlText(controls::kSecondsField, seconds);
+        click(controls::kComposeButton);
     }
     static QString field(const QByteArray& encoded, const char* name) {
         return QUrlQuery(QString::fromUtf8(encoded).replace('+', ' '))
@@ -36,7 +39,7 @@ TEST_F(RoundTripTest, ASavedScriptPlaysToTheEnd) {
     ASSERT_NE(server.port(), 0);
     ASSERT_TRUE(workDir().mkdir("dat"));
 
-    window().setControlText("编辑框8", server.url("/login.html").toStdString() + "\r\n");
+    window().setControlText(controls::kScriptBox, server.url("/login.html").toStdString() + "\r\n");
     compose(0, "user", "0", "1");     // 填表文本 by id
     compose(1, "pass", "1", "0");     // 填表标题 by name
     compose(3, "登录", "3", "0");     // 点击按钮 by title
@@ -46,7 +49,7 @@ TEST_F(RoundTripTest, ASavedScriptPlaysToTheEnd) {
     compose(3, "post", "0", "0");  // 点击按钮 by id
     {
         ModalAnswers answers({ModalAnswers::typeAndAccept("往返"), ModalAnswers::ok()});
-        click("按钮1");
+        click(controls::kSaveButton);
         ASSERT_EQ(answers.seen().size(), 2u);
         EXPECT_EQ(answers.seen()[1].text, QStringLiteral("保存成功"));
     }

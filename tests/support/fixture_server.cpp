@@ -1,6 +1,5 @@
 #include "tests/support/fixture_server.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
+#include <QWaitCondition>
 #include <memory>
 
 #include "tests/support/event_wait.h"
@@ -77,6 +78,7 @@ private:
             Request request;
             request.method = requestLine.value(0);
             request.target = requestLine.value(1);
+            request.version = requestLine.value(2);
             request.body = buffer->mid(headEnd + 4, contentLength);
             buffer->clear();
             respond(socket, request);
@@ -136,6 +138,11 @@ FixtureServer::~FixtureServer() {
 
 QString FixtureServer::url(const QString& path, const QString& host) const {
     return QStringLiteral("http://%1:%2%3").arg(host).arg(port_).arg(path);
+}
+
+quint16 FixtureServer::unusedPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 void FixtureServer::record(Request request) {

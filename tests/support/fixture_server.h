@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 #include <optional>
 #include <vector>
 
@@ -23,6 +21,7 @@ public:
         QByteArray method;
         QByteArray target;  // path and query as sent
         QByteArray body;
+        QByteArray version{};  // "HTTP/1.1"
     };
 
     // Starts serving `root`; port() is 0 when the server could not listen.
@@ -35,6 +34,10 @@ public:
     // The address of `path` (with a leading "/") on `host`; "localhost" gives
     // an origin other than the default one.
     [[nodiscard]] QString url(const QString& path, const QString& host = "127.0.0.1") const;
+
+    // A port of 127.0.0.1 on which nothing listened a moment ago: for a
+    // browser to listen on, or for a connection that must be refused.
+    [[nodiscard]] static quint16 unusedPort();
 
     [[nodiscard]] std::vector<Request> requests() const;
     // Forgets the requests recorded so far (each test starts afresh).

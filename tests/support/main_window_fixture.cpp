@@ -2,16 +2,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 
+#include "app/message_box.h"
+#include "app/name_dialog.h"
 #include "tests/support/event_wait.h"
 
 namespace test_support {
@@ -29,12 +29,6 @@ QStringList buttonTexts(QWidget* dialog) {
     QStringList texts;
     for (auto* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
     return texts;
-}
-
-QAbstractButton* buttonWithText(QWidget* dialog, const QString& text) {
-    for (auto* button : dialog->findChildren<QAbstractButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
 }
 
 }  // namespace
@@ -71,77 +65,128 @@ void MainWindowFixture::click(const char* name) {
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
-ModalAnswers::ModalAnswers(std::vector<Answer> answers, std::function<bool()> onTopProbe)
-    : answers_(std::move(answers)), onTopProbe_(std::move(onTopProbe)), timer_(new QTimer) {
-    timer_->setInterval(20);
-    QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
-    timer_->start();
-}
+namespace {
 
-ModalAnswers::~ModalAnswers() { delete timer_; }
-
-void ModalAnswers::poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == current_ || !modal->isVisible()) return;
-    current_ = modal;
-
+// The modal window as it was built, before anyone answered it.
+SeenModal describe(QWidget& modal) {
     SeenModal seen;
-    seen.title = modal->windowTitle();
-    seen.buttons = buttonTexts(modal);
-    seen.hasOwner = modal->parentWidget() != nullptr;
-    seen.applicationModal = modal->windowModality() == Qt::ApplicationModal;
-    seen.mainWindowOnTop = onTopProbe_ ? onTopProbe_() : false;
-    auto* input = qobject_cast<QInputDialog*>(modal);
-    auto* message = qobject_cast<QMessageBox*>(modal);
-    if (input) {
+    seen.title = modal.windowTitle();
+    seen.buttons = buttonTexts(&modal);
+    seen.hasOwner = modal.parentWidget() != nullptr;
+    seen.applicationModal = modal.windowModality() == Qt::ApplicationModal;
+    if (auto* input = qobject_cast<QInputDialog*>(&modal)) {
         seen.kind = QStringLiteral("input");
         seen.text = input->labelText();
-    } else if (message) {
+    } else if (auto* message = qobject_cast<QMessageBox*>(&modal)) {
         seen.kind = QStringLiteral("message");
         seen.text = message->text();
         seen.hasIcon = message->icon() != QMessageBox::NoIcon;
     } else {
         seen.kind = QStringLiteral("other");
     }
-    seen_.push_back(seen);
+    return seen;
+}
 
-    if (answers_.empty()) {
-        modal->close();
-        return;
+}  // namespace
+
+// Records every other modal window as it is shown, and closes it.
+class ModalAnswers::OtherModals : public QObject {
+public:
+    explicit OtherModals(ModalAnswers& owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~OtherModals() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || !widget->isModal() || widget == owner_.answering_) return false;
+        SeenModal seen = describe(*widget);
+        seen.mainWindowOnTop = owner_.onTopProbe_ ? owner_.onTopProbe_() : false;
+        owner_.seen_.push_back(seen);
+        QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        return false;
     }
-    const Answer answer = answers_.front();
+
+private:
+    ModalAnswers& owner_;
+};
+
+ModalAnswers::ModalAnswers(std::vector<Answer> answers, std::function<bool()> onTopProbe)
+    : answers_(std::move(answers)),
+      onTopProbe_(std::move(onTopProbe)),
+      otherModals_(std::make_unique<OtherModals>(*this)) {
+    app::setMessageBoxAnswer([this](QMessageBox& box) { (void)answer(box); });
+    app::setNameDialogAnswer([this](QInputDialog& dialog) { return answer(dialog); });
+}
+
+ModalAnswers::~ModalAnswers() {
+    app::setMessageBoxAnswer({});
+    app::setNameDialogAnswer({});
+}
+
+int ModalAnswers::answer(QDialog& dialog) {
+    seen_.push_back(describe(dialog));
+    const std::size_t index = seen_.size() - 1;
+    if (answers_.empty()) return QDialog::Rejected;
+    const Answer next = answers_.front();
     answers_.erase(answers_.begin());
-    switch (answer.action) {
-        case Action::TypeAndAccept: {
-            auto* field = modal->findChild<QLineEdit*>();
-            if (field && input) {
-                // QTest types printable ASCII only; other texts are pasted.
-                const bool typeable =
-                    std::all_of(answer.text.begin(), answer.text.end(),
-                                [](QChar c) { return c >= ' ' && c < QChar(0x7f); });
-                if (!typeable)
-                    field->setText(answer.text);
-                else
-                    QTest::keyClicks(field, answer.text);
-                if (auto* accept = buttonWithText(modal, input->okButtonText()))
-                    QTest::mouseClick(accept, Qt::LeftButton);
-            }
-            break;
-        }
-        case Action::Cancel:
-            if (auto* cancel = input ? buttonWithText(modal, input->cancelButtonText()) : nullptr)
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            break;
-        case Action::CloseBox:
-            modal->close();
-            break;
-        case Action::ClickOk:
-            if (auto* ok = message ? message->button(QMessageBox::Ok) : nullptr)
-                QTest::mouseClick(ok, Qt::LeftButton);
-            break;
+    if (next.shown) {
+        answerShown(dialog, next, index);
+        return dialog.result();
     }
-    // A box that the answer did not close is closed anyway: a test must end.
-    if (modal->isVisible()) modal->close();
+    seen_[index].mainWindowOnTop = onTopProbe_ ? onTopProbe_() : false;
+    auto* input = qobject_cast<QInputDialog*>(&dialog);
+    switch (next.action) {
+        case Action::TypeAndAccept:
+            if (input == nullptr) return QDialog::Rejected;
+            input->setTextValue(next.text);
+            return QDialog::Accepted;
+        case Action::ClickOk:
+            return qobject_cast<QMessageBox*>(&dialog) ? int(QMessageBox::Ok)
+                                                       : int(QDialog::Rejected);
+        case Action::Cancel:
+        case Action::CloseBox:
+            return QDialog::Rejected;
+    }
+    return QDialog::Rejected;
+}
+
+void ModalAnswers::answerShown(QDialog& dialog, const Answer& answer, std::size_t seenIndex) {
+    answering_ = &dialog;
+    // Runs inside the dialog's own event loop, once the dialog is shown.
+    QTimer::singleShot(0, &dialog, [&] {
+        if (test_support::waitForExposed(dialog)) {
+            seen_[seenIndex].mainWindowOnTop = onTopProbe_ ? onTopProbe_() : false;
+            auto* field = dialog.findChild<QLineEdit*>();
+            switch (answer.action) {
+                case Action::TypeAndAccept:
+                    if (field == nullptr) break;
+                    // QTest types printable ASCII only; other texts are pasted.
+                    if (std::all_of(answer.text.begin(), answer.text.end(),
+                                    [](QChar c) { return c >= ' ' && c < QChar(0x7f); }))
+                        QTest::keyClicks(field, answer.text);
+                    else
+                        field->setText(answer.text);
+                    QTest::keyClick(field, Qt::Key_Return);
+                    break;
+                case Action::Cancel:
+                    QTest::keyClick(field != nullptr ? static_cast<QWidget*>(field) : &dialog,
+                                    Qt::Key_Escape);
+                    break;
+                case Action::CloseBox:
+                    dialog.close();
+                    break;
+                case Action::ClickOk:
+                    QTest::keyClick(&dialog, Qt::Key_Return);
+                    break;
+            }
+        }
+        seen_[seenIndex].endedByTheAnswer = !dialog.isVisible();
+        // A dialog that the answer did not end is refused: a test must end.
+        if (dialog.isVisible()) dialog.reject();
+    });
+    dialog.exec();
+    answering_ = nullptr;
 }
 
 QString netWmState(const QWidget& window) {

@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 
+class QDialog;
 class QWidget;
 
 namespace test_support {
@@ -49,23 +50,38 @@ struct SeenModal {
     bool hasOwner = false;
     bool applicationModal = false;
     bool mainWindowOnTop = false;  // the probe's answer while it was shown
+    // For an answer given on the shown dialog: whether the user's keys (or
+    // the close) ended it, rather than the closing that keeps a test from
+    // hanging.
+    bool endedByTheAnswer = false;
 };
 
-// Answers the modal dialogs and message boxes that open while it lives, the
-// way a user would: it types into the input field and clicks the buttons.
-// Each answer is used for one modal window, in order; a modal window with
-// no answer left is closed so a test never hangs, and recorded as seen.
+// Answers the program's name dialog and message boxes while it lives, in
+// the user's place, through their test seams (app::setNameDialogAnswer,
+// app::setMessageBoxAnswer): each answer is used for one dialog, in order,
+// and every dialog is recorded as it was built. An answer made with shown()
+// runs the real dialog instead and answers it with the keys a user presses.
+// A dialog with no answer left is refused (cancelled), and any other modal
+// window that opens meanwhile is recorded as "other" and closed, so a test
+// never hangs.
 class ModalAnswers {
 public:
     enum class Action { TypeAndAccept, Cancel, CloseBox, ClickOk };
     struct Answer {
         Action action;
-        QString text;  // for TypeAndAccept
+        QString text;        // for TypeAndAccept
+        bool shown = false;  // run the real dialog and answer it with keys
     };
     static Answer typeAndAccept(const QString& text) { return {Action::TypeAndAccept, text}; }
     static Answer cancel() { return {Action::Cancel, {}}; }
     static Answer closeBox() { return {Action::CloseBox, {}}; }
     static Answer ok() { return {Action::ClickOk, {}}; }
+    // The same answer given on the shown dialog: typed and Enter, Esc, the
+    // window closed, Enter on the message box.
+    static Answer shown(Answer answer) {
+        answer.shown = true;
+        return answer;
+    }
 
     explicit ModalAnswers(std::vector<Answer> answers, std::function<bool()> onTopProbe = {});
     ~ModalAnswers();
@@ -75,13 +91,15 @@ public:
     const std::vector<SeenModal>& seen() const { return seen_; }
 
 private:
-    void poll();
+    class OtherModals;
+    int answer(QDialog& dialog);
+    void answerShown(QDialog& dialog, const Answer& answer, std::size_t seenIndex);
 
     std::vector<Answer> answers_;
     std::function<bool()> onTopProbe_;
     std::vector<SeenModal> seen_;
-    QWidget* current_ = nullptr;
-    class QTimer* timer_ = nullptr;
+    QDialog* answering_ = nullptr;
+    std::unique_ptr<OtherModals> otherModals_;
 };
 
 // Reads the _NET_WM_STATE atoms of a top-level window as the X server holds
