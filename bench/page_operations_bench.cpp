@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
         if (links == 1000) {
             page::WebPage plain;
             const automation::AutomationObject wrapped =
-                testsupport::NoScriptObject::wrap(page.document);
+                test_support::NoScriptObject::wrap(page.document);
             plain.attach(&wrapped);
             ours[QStringLiteral("clickLinkOneByOne") + key] = measure(
                 3, [&] { return plain.clickLink(lastLink, 3); }, ok);

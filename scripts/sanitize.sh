@@ -35,7 +35,10 @@ if [ "${1:-}" = "--build-only" ]; then exit 0; fi
 
 # Errors stop the process with a report (the test then fails); leaks are
 # checked at exit. Child processes (the browsers) are not instrumented.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1"
+# No strict_string_checks: with it, strndup() of a counted, unterminated
+# string (libxkbcommon-x11 reads X atom names so when Qt connects) is taken
+# for an overflow, and every window test stops before its first line.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize.supp:print_suppressions=0"
 export QTWEBENGINE_DISABLE_SANDBOX=1

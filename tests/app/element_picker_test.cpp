@@ -617,8 +617,8 @@ const FrameCase kFrameCases[] = {
 
 class FrameTest : public ElementPickerTest, public testing::WithParamInterface<FrameCase> {
 protected:
-    static testsupport::FixtureServer& server() {
-        static testsupport::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR));
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR));
         return fixtures;
     }
 };

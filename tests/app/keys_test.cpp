@@ -135,7 +135,7 @@ protected:
 
 TEST_P(EscapeInFrameTest, ClosesOnlyWhenTheFrameLetsTheKeyThrough) {
     const FrameEscapeCase& row = GetParam();
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(server.port(), 0);
     QString frame = server.url(QStringLiteral("/app/keys_child.html"), row.frameHost);
     if (*row.fragment) frame += QStringLiteral("#") + row.fragment;

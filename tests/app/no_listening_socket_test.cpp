@@ -137,7 +137,7 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     const QString program =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../app/scriptmaker");
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(server.port(), 0);
 
     quint16 port = 0;

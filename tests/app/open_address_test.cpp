@@ -16,7 +16,7 @@ namespace controls = app::controls;
 using OpenAddressTest = test_support::MainWindowFixture;
 
 TEST_F(OpenAddressTest, AddressWithoutSchemeIsCompletedLikeAnAddressBar) {
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(server.port(), 0);
     const QString address = QStringLiteral("127.0.0.1:%1/app/served.html?q=1").arg(server.port());
     window().setControlText(controls::kAddressField, address.toStdString());

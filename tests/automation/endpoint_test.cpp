@@ -21,7 +21,7 @@ using namespace automation;
 
 namespace {
 
-quint16 freePort() { return testsupport::FixtureServer::unusedPort(); }
+quint16 freePort() { return test_support::FixtureServer::unusedPort(); }
 
 QString uniqueBlank() {
     return "about:blank#" + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -46,7 +46,7 @@ TEST(DebuggingPort, PageIsFoundByItsAddressAndKeepsItsTargetAcrossNavigations) {
     EXPECT_EQ(readText(session->document(), "URL"), address.toStdString());
 
     // Navigated over the socket, the page gets the binder in its new document.
-    ASSERT_TRUE(session->navigate(testsupport::fixtureUrl("automation/members.html")));
+    ASSERT_TRUE(session->navigate(test_support::fixtureUrl("automation/members.html")));
     const AutomationObject document = session->document();
     EXPECT_EQ(readText(callForObject(document, "getElementById", {std::string("box")}), "ID"),
               "box");
@@ -66,7 +66,7 @@ TEST(DebuggingPort, BrowserEndpointCreatesPagesOfItsOwn) {
     ASSERT_NE(connection, nullptr);
     auto session = CdpSession::createPage(connection);
     ASSERT_NE(session, nullptr);
-    ASSERT_TRUE(session->navigate(testsupport::fixtureUrl("automation/members.html")));
+    ASSERT_TRUE(session->navigate(test_support::fixtureUrl("automation/members.html")));
     EXPECT_EQ(readText(session->document(), "TITLE"), "members");
     EXPECT_EQ(connectBrowser(freePort(), 2000), nullptr);
 }
@@ -82,7 +82,7 @@ TEST(DebuggingPort, MissingPageOrEndpointGivesNoSession) {
     EXPECT_EQ(openPageSession(freePort(), "about:blank", 2000), nullptr);
     EXPECT_TRUE(std::holds_alternative<Failure>(listTargets(freePort(), 2000)));
     // A port where something else answers HTTP is no endpoint either.
-    testsupport::FixtureServer other(QStringLiteral(FIXTURE_DIR));
+    test_support::FixtureServer other(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(other.port(), 0);
     EXPECT_EQ(openPageSession(other.port(), "about:blank", 2000), nullptr);
     EXPECT_TRUE(std::holds_alternative<Failure>(listTargets(other.port(), 2000)));
@@ -160,7 +160,7 @@ TEST_P(EndpointAddress, ConnectsOnTheHostGivenOrSaysWhyNot) {
     // A browser-level connection: a page of our own opens there and loads.
     auto session = CdpSession::createPage(connection, 10000, &status);
     ASSERT_NE(session, nullptr) << status.toString().toStdString();
-    const Status loaded = session->navigate(testsupport::fixtureUrl("automation/members.html"));
+    const Status loaded = session->navigate(test_support::fixtureUrl("automation/members.html"));
     ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
     EXPECT_EQ(readText(session->document(), "title"), "members");
 }

@@ -11,7 +11,7 @@ using namespace automation;
 
 namespace {
 
-class HostilePage : public testsupport::BrowserTest {
+class HostilePage : public test_support::BrowserTest {
 protected:
     void SetUp() override {
         BrowserTest::SetUp();

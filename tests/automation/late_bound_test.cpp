@@ -29,7 +29,7 @@ std::optional<Failure> failureOf(const AutomationObject& object, std::string_vie
     return std::nullopt;
 }
 
-class LateBound : public testsupport::BrowserTest {
+class LateBound : public test_support::BrowserTest {
 protected:
     void SetUp() override {
         BrowserTest::SetUp();
@@ -403,7 +403,7 @@ TEST_F(LateBound, CheckedReadsAndFailureScopesKnowTheFailure) {
 // A page created before any document script was registered has no binder
 // yet: the first call installs it.
 TEST(FreshPage, FirstDocumentGetsTheBinderOnDemand) {
-    testsupport::BrowserPage page;
+    test_support::BrowserPage page;
     ASSERT_TRUE(page.isOpen());
     const AutomationObject document = page.document();
     EXPECT_EQ(readText(document, "URL"), "about:blank");

@@ -23,7 +23,7 @@ constexpr char kPage[] = R"(<!DOCTYPE html><meta charset="utf-8"><script>
   window.dropTarget = () => { delete window.holder.target; return true; };
 </script>)";
 
-class RemoteObjectLifetime : public testsupport::BrowserTest {
+class RemoteObjectLifetime : public test_support::BrowserTest {
 protected:
     void SetUp() override {
         BrowserTest::SetUp();

@@ -28,7 +28,7 @@ struct ClickCase {
 
 void PrintTo(const ClickCase& row, std::ostream* out) { *out << row.name; }
 
-class ClickTest : public testsupport::PageTest,
+class ClickTest : public test_support::PageTest,
                   public testing::WithParamInterface<std::tuple<ClickCase, bool>> {};
 
 TEST_P(ClickTest, ClicksFirstMatch) {
@@ -38,7 +38,7 @@ TEST_P(ClickTest, ClicksFirstMatch) {
     page::WebPage plain;
     if (oneByOne) {
         const automation::AutomationObject document =
-            testsupport::NoScriptObject::wrap(page.document);
+            test_support::NoScriptObject::wrap(page.document);
         plain.attach(&document);
         subject = &plain;
     }
@@ -149,8 +149,8 @@ struct ButtonCase {
 void PrintTo(const ButtonCase& row, std::ostream* out) { *out << row.name; }
 
 class ModernButtonTest
-    : public testsupport::PageTest,
-      public testing::WithParamInterface<std::tuple<ButtonCase, testsupport::Walk>> {};
+    : public test_support::PageTest,
+      public testing::WithParamInterface<std::tuple<ButtonCase, test_support::Walk>> {};
 
 TEST_P(ModernButtonTest, FallsBackOnlyWhereNoInputMatches) {
     const auto& [row, walk] = GetParam();
@@ -181,11 +181,11 @@ const ButtonCase kModernButtonCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ModernButtonTest,
                          testing::Combine(testing::ValuesIn(kModernButtonCases),
-                                          testing::Values(testsupport::Walk::InPage,
-                                                          testsupport::Walk::OneByOne)),
+                                          testing::Values(test_support::Walk::InPage,
+                                                          test_support::Walk::OneByOne)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    testsupport::walkName(std::get<1>(info.param));
+                                    test_support::walkName(std::get<1>(info.param));
                          });
 
 // A page whose scripts broke the built-ins that a walk could lean on still
@@ -197,7 +197,7 @@ struct BrokenPageCase {
 
 void PrintTo(const BrokenPageCase& row, std::ostream* out) { *out << row.name; }
 
-class BrokenPageTest : public testsupport::PageTest,
+class BrokenPageTest : public test_support::PageTest,
                        public testing::WithParamInterface<BrokenPageCase> {};
 
 TEST_P(BrokenPageTest, StillGetsTheRightClick) {

@@ -20,7 +20,7 @@ using automation::readText;
 static_assert(!std::is_same_v<page::CheckGroupA, page::CheckGroupB>);
 
 template <typename Group>
-class CheckGroupTest : public testsupport::PageTest {
+class CheckGroupTest : public test_support::PageTest {
 protected:
     Group group(std::string_view name) {
         if constexpr (std::is_same_v<Group, page::CheckGroupA>) {
@@ -103,8 +103,8 @@ struct SelectCase {
 void PrintTo(const SelectCase& row, std::ostream* out) { *out << row.name; }
 
 class SelectBoxFindTest
-    : public testsupport::PageTest,
-      public testing::WithParamInterface<std::tuple<SelectCase, testsupport::Walk>> {};
+    : public test_support::PageTest,
+      public testing::WithParamInterface<std::tuple<SelectCase, test_support::Walk>> {};
 
 TEST_P(SelectBoxFindTest, WrapsTheSelectElement) {
     const auto& [row, walk] = GetParam();
@@ -140,14 +140,14 @@ const std::vector<SelectCase> kSelectCases = code_rows::withSharedRows(
 
 INSTANTIATE_TEST_SUITE_P(Codes, SelectBoxFindTest,
                          testing::Combine(testing::ValuesIn(kSelectCases),
-                                          testing::Values(testsupport::Walk::InPage,
-                                                          testsupport::Walk::OneByOne)),
+                                          testing::Values(test_support::Walk::InPage,
+                                                          test_support::Walk::OneByOne)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    testsupport::walkName(std::get<1>(info.param));
+                                    test_support::walkName(std::get<1>(info.param));
                          });
 
-using SelectBoxTest = testsupport::PageTest;
+using SelectBoxTest = test_support::PageTest;
 
 TEST_F(SelectBoxTest, ReadsOptionsAndSelection) {
     load(QStringLiteral("companions.html"));

@@ -26,7 +26,7 @@ using compat_cases::kFrames;
 using compat_cases::PageCase;
 using compat_cases::pageCases;
 
-class CompatibilityLayer : public testsupport::BrowserTest {
+class CompatibilityLayer : public test_support::BrowserTest {
 protected:
     void SetUp() override {
         BrowserTest::SetUp();

@@ -13,9 +13,9 @@ namespace {
 
 using automation::AutomationObject;
 using automation::readText;
-using testsupport::Walk;
+using test_support::Walk;
 
-class DeclaredMembersTest : public testsupport::PageTest, public testing::WithParamInterface<Walk> {
+class DeclaredMembersTest : public test_support::PageTest, public testing::WithParamInterface<Walk> {
 protected:
     void SetUp() override {
         PageTest::SetUp();
@@ -72,6 +72,6 @@ TEST_P(DeclaredMembersTest, ExpandosShadowNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DeclaredMembersTest, testing::Values(Walk::InPage, Walk::OneByOne),
-                         [](const auto& info) { return testsupport::walkName(info.param); });
+                         [](const auto& info) { return test_support::walkName(info.param); });
 
 }  // namespace

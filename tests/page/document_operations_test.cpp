@@ -21,7 +21,7 @@ using automation::AutomationObject;
 using automation::readObject;
 using automation::readText;
 
-using DocumentTest = testsupport::PageTest;
+using DocumentTest = test_support::PageTest;
 
 struct PageTextCase {
     const char* name;
@@ -31,7 +31,7 @@ struct PageTextCase {
 
 void PrintTo(const PageTextCase& row, std::ostream* out) { *out << row.name; }
 
-class PageTextTest : public testsupport::PageTest,
+class PageTextTest : public test_support::PageTest,
                      public testing::WithParamInterface<PageTextCase> {};
 
 TEST_P(PageTextTest, ReadsRootOrDocumentProperty) {
@@ -96,7 +96,7 @@ TEST_F(DocumentTest, WriteDocumentReplacesTheContent) {
     EXPECT_EQ(evaluate("document.body ? document.body.innerHTML : ''"), "");
 }
 
-class SelectionTest : public testsupport::PageTest {
+class SelectionTest : public test_support::PageTest {
 protected:
     void select(const char* id) {
         evaluate((std::string("const range = document.createRange();"
@@ -161,7 +161,7 @@ struct PopupCase {
 
 void PrintTo(const PopupCase& row, std::ostream* out) { *out << row.name; }
 
-class PopupTest : public testsupport::PageTest, public testing::WithParamInterface<PopupCase> {};
+class PopupTest : public test_support::PageTest, public testing::WithParamInterface<PopupCase> {};
 
 TEST_P(PopupTest, ShowsWithColoursAndBorderThenHides) {
     const PopupCase& row = GetParam();

@@ -10,7 +10,7 @@ namespace {
 using automation::AutomationObject;
 using automation::readText;
 
-using ElementTest = testsupport::PageTest;
+using ElementTest = test_support::PageTest;
 
 struct FindCase {
     const char* name;
@@ -21,7 +21,7 @@ struct FindCase {
 
 void PrintTo(const FindCase& row, std::ostream* out) { *out << row.name; }
 
-class FindElementTest : public testsupport::PageTest,
+class FindElementTest : public test_support::PageTest,
                         public testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindElementTest, FindsByItsOwnReadingOfTheKind) {
@@ -58,7 +58,7 @@ struct ValueCase {
 
 void PrintTo(const ValueCase& row, std::ostream* out) { *out << row.name; }
 
-class SetValueTest : public testsupport::PageTest, public testing::WithParamInterface<ValueCase> {};
+class SetValueTest : public test_support::PageTest, public testing::WithParamInterface<ValueCase> {};
 
 TEST_P(SetValueTest, WritesTheFoundElement) {
     const ValueCase& row = GetParam();
@@ -178,7 +178,7 @@ struct VisibleCase {
 
 void PrintTo(const VisibleCase& row, std::ostream* out) { *out << row.name; }
 
-class SetVisibleTest : public testsupport::PageTest,
+class SetVisibleTest : public test_support::PageTest,
                        public testing::WithParamInterface<VisibleCase> {};
 
 TEST_P(SetVisibleTest, HidesInputsByTypeAndOthersByDisplay) {

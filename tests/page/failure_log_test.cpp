@@ -10,7 +10,7 @@
 
 namespace {
 
-using testsupport::PageTest;
+using test_support::PageTest;
 
 // Collects what the library's categories print while it lives, with
 // `rules` in force (the syntax of QT_LOGGING_RULES); the previous handler

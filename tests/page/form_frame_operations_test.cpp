@@ -16,7 +16,7 @@ namespace {
 using automation::AutomationObject;
 using automation::readText;
 
-using FrameTest = testsupport::PageTest;
+using FrameTest = test_support::PageTest;
 
 struct FrameCase {
     const char* name;
@@ -28,17 +28,17 @@ struct FrameCase {
 
 void PrintTo(const FrameCase& row, std::ostream* out) { *out << row.name; }
 
-using testsupport::Walk;
+using test_support::Walk;
 
 template <typename Row>
 std::string rowName(const testing::TestParamInfo<std::tuple<Row, Walk>>& info) {
     return std::string(std::get<0>(info.param).name) + "_" +
-           testsupport::walkName(std::get<1>(info.param));
+           test_support::walkName(std::get<1>(info.param));
 }
 
 const auto kModes = testing::Values(Walk::InPage, Walk::OneByOne);
 
-class FindFrameTest : public testsupport::PageTest,
+class FindFrameTest : public test_support::PageTest,
                       public testing::WithParamInterface<std::tuple<FrameCase, Walk>> {};
 
 TEST_P(FindFrameTest, FindsByLowerCasedNameIdOrPosition) {
@@ -112,7 +112,7 @@ struct FormCase {
 
 void PrintTo(const FormCase& row, std::ostream* out) { *out << row.name; }
 
-class FindFormTest : public testsupport::PageTest,
+class FindFormTest : public test_support::PageTest,
                      public testing::WithParamInterface<std::tuple<FormCase, Walk>> {};
 
 TEST_P(FindFormTest, FindsByExactNameIdOrPosition) {
@@ -156,12 +156,12 @@ struct SubmitCase {
     std::string code;
     std::int32_t codeKind;
     // What the server receives; nothing when no form is submitted.
-    std::optional<testsupport::FixtureServer::Request> received;
+    std::optional<test_support::FixtureServer::Request> received;
 };
 
 void PrintTo(const SubmitCase& row, std::ostream* out) { *out << row.name; }
 
-class SubmitFormTest : public testsupport::PageTest,
+class SubmitFormTest : public test_support::PageTest,
                        public testing::WithParamInterface<std::tuple<SubmitCase, Walk>> {};
 
 TEST_P(SubmitFormTest, SubmitsForReal) {

@@ -15,7 +15,7 @@
 #include "automation/automation_value.h"
 #include "automation/remote_object.h"
 
-namespace testsupport {
+namespace test_support {
 
 class NoScriptObject : public automation::RemoteObject {
 public:
@@ -98,4 +98,4 @@ private:
     std::shared_ptr<automation::RemoteObject> inner_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

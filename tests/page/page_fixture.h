@@ -22,7 +22,7 @@
 #include "tests/support/browser_fixture.h"
 #include "tests/support/fixture_server.h"
 
-namespace testsupport {
+namespace test_support {
 
 // How a test drives the walks: read in the page a chunk at a time, or
 // through a model that runs no script, one candidate at a time.
@@ -92,4 +92,4 @@ protected:
     page::WebPage plain;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

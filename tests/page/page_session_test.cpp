@@ -33,8 +33,8 @@ protected:
         static std::unique_ptr<PageSession> session;
         return session;
     }
-    static testsupport::FixtureServer& server() {
-        static testsupport::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
         return fixtures;
     }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-using testsupport::Walk;
+using test_support::Walk;
 
-class WalkTest : public testsupport::PageTest, public testing::WithParamInterface<Walk> {
+class WalkTest : public test_support::PageTest, public testing::WithParamInterface<Walk> {
 protected:
     page::WebPage& subject() { return PageTest::subject(GetParam()); }
 };
@@ -73,7 +73,7 @@ TEST_P(WalkTest, ActsOnTheCandidateItTested) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WalkTest, testing::Values(Walk::InPage, Walk::OneByOne),
-                         [](const auto& info) { return testsupport::walkName(info.param); });
+                         [](const auto& info) { return test_support::walkName(info.param); });
 
 struct LengthCase {
     const char* name;
@@ -83,7 +83,7 @@ struct LengthCase {
 
 void PrintTo(const LengthCase& row, std::ostream* out) { *out << row.name; }
 
-class HostileLengthTest : public testsupport::PageTest,
+class HostileLengthTest : public test_support::PageTest,
                           public testing::WithParamInterface<std::tuple<LengthCase, Walk>> {};
 
 // Three links; the page makes every collection claim another length. The
@@ -117,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, HostileLengthTest,
                                           testing::Values(Walk::InPage, Walk::OneByOne)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    testsupport::walkName(std::get<1>(info.param));
+                                    test_support::walkName(std::get<1>(info.param));
                          });
 
-class StalledWalkTest : public testsupport::PageTest, public testing::WithParamInterface<Walk> {};
+class StalledWalkTest : public test_support::PageTest, public testing::WithParamInterface<Walk> {};
 
 // The page loops for longer than the bound when the walk reads the second
 // link's text, and has replaced String.prototype.toLowerCase as well. The
@@ -150,7 +150,7 @@ TEST_P(StalledWalkTest, StopsAtTheFirstTimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StalledWalkTest, testing::Values(Walk::InPage, Walk::OneByOne),
-                         [](const auto& info) { return testsupport::walkName(info.param); });
+                         [](const auto& info) { return test_support::walkName(info.param); });
 
 // A browser of the test's own, killed while the walk waits on the second
 // link's text: the walk makes no call after that one.
@@ -174,17 +174,17 @@ TEST(BrowserGoneMidWalk, StopsTheWalk) {
         QStringLiteral("data:text/html,") +
         QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(html)))));
     const automation::AutomationObject document =
-        testsupport::NoScriptObject::wrap(session->document());
+        test_support::NoScriptObject::wrap(session->document());
     page::WebPage plain;
     ASSERT_TRUE(plain.attach(&document));
     session->connection().setDefaultTimeout(120000);
 
-    testsupport::NoScriptObject::invocations = 0;
+    test_support::NoScriptObject::invocations = 0;
     QTimer::singleShot(500, [&] { browser.kill(); });
     EXPECT_FALSE(plain.clickLink("absent", 3, true));
     EXPECT_FALSE(browser.isRunning());
     // getElementsByTagName, length, then item and innerText for two links.
-    EXPECT_EQ(testsupport::NoScriptObject::invocations, 6);
+    EXPECT_EQ(test_support::NoScriptObject::invocations, 6);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 using automation::AutomationObject;
 using page::WebPage;
 using platform::WindowHandle;
-using testing_support::FakeWindowSystem;
+using test_support::FakeWindowSystem;
 
 constexpr const char* kBrowser = "Internet Explorer_Server";
 

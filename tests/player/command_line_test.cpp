@@ -9,8 +9,8 @@
 
 namespace {
 
-using testsupport::runScriptPlayer;
-using testsupport::writeScript;
+using test_support::runScriptPlayer;
+using test_support::writeScript;
 
 const QString kNoBrowser = QStringLiteral("/nonexistent/chromium");
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-using testsupport::runScriptPlayer;
-using testsupport::writeScript;
+using test_support::runScriptPlayer;
+using test_support::writeScript;
 
 // A headless Chromium with a debugging port that the system chooses.
 class ListeningBrowser {
@@ -87,8 +87,8 @@ private:
     bool ready_ = false;
 };
 
-testsupport::FixtureServer& server() {
-    static testsupport::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+test_support::FixtureServer& server() {
+    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
     return fixtures;
 }
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-using testsupport::readJUnit;
-using testsupport::runScriptPlayer;
-using testsupport::writeScript;
+using test_support::readJUnit;
+using test_support::runScriptPlayer;
+using test_support::writeScript;
 
 TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
     ASSERT_NE(server.port(), 0);
     QTemporaryDir dir;
     QStringList scripts;
@@ -83,7 +83,7 @@ TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
 }
 
 TEST(PlayerJobs, ScriptsInTurnShareOneBrowserButNotAPage) {
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
     ASSERT_NE(server.port(), 0);
     QTemporaryDir dir;
     QStringList scripts;

@@ -6,7 +6,7 @@
 #include <QXmlStreamReader>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 struct JUnitCase {
     QString name;
@@ -64,4 +64,4 @@ inline JUnitReport readJUnit(const QString& path) {
     return report;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -19,14 +19,14 @@
 
 namespace {
 
-using testsupport::readJUnit;
-using testsupport::runScriptPlayer;
-using testsupport::writeScript;
+using test_support::readJUnit;
+using test_support::runScriptPlayer;
+using test_support::writeScript;
 
 class PlayTest : public testing::Test {
 protected:
-    static testsupport::FixtureServer& server() {
-        static testsupport::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
         return fixtures;
     }
     void SetUp() override {

@@ -13,7 +13,7 @@
 
 #include "script/script_format.h"
 
-namespace testsupport {
+namespace test_support {
 
 struct PlayerRun {
     bool finished = false;
@@ -52,4 +52,4 @@ inline QString writeScript(const QTemporaryDir& dir, const QString& name, const 
     return path;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(RoundTripTest, ASavedScriptPlaysToTheEnd) {
-    testsupport::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
     ASSERT_NE(server.port(), 0);
     ASSERT_TRUE(workDir().mkdir("dat"));
 
@@ -55,7 +55,7 @@ TEST_F(RoundTripTest, ASavedScriptPlaysToTheEnd) {
     }
 
     const auto run =
-        testsupport::runScriptPlayer({"--text", "留言内容", "--title", "密码", "--time-scale", "0",
+        test_support::runScriptPlayer({"--text", "留言内容", "--title", "密码", "--time-scale", "0",
                                       workDir().filePath("dat/往返.ini")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();

@@ -9,7 +9,7 @@
 #include "automation/cdp_session.h"
 #include "automation/chromium_launcher.h"
 
-namespace testsupport {
+namespace test_support {
 
 namespace {
 
@@ -98,4 +98,4 @@ void BrowserTest::SetUp() {
 
 void BrowserTest::TearDown() { page_.reset(); }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -16,7 +16,7 @@ class ChromiumLauncher;
 class CdpSession;
 }  // namespace automation
 
-namespace testsupport {
+namespace test_support {
 
 // The headless Chromium shared by all tests of this executable: started at
 // first use, stopped when the application ends. Null when it cannot start.
@@ -81,4 +81,4 @@ private:
     std::unique_ptr<BrowserPage> page_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace testing_support {
+namespace test_support {
 
 FakeWindowSystem::FakeWindowSystem() : previous_(platform::setWindowSystem(this)) {}
 
@@ -63,4 +63,4 @@ automation::AutomationObject FakeWindowSystem::requestDocument(
     return found->second.document.duplicate();
 }
 
-}  // namespace testing_support
+}  // namespace test_support

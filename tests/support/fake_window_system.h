@@ -7,7 +7,7 @@
 #include "automation/automation_object.h"
 #include "platform/window_system.h"
 
-namespace testing_support {
+namespace test_support {
 
 // A window tree built by hand, for the cases that a real widget tree cannot
 // make (a handle with its top bit set, a window whose class name cannot be
@@ -57,4 +57,4 @@ private:
     platform::WindowSystem* previous_;
 };
 
-}  // namespace testing_support
+}  // namespace test_support

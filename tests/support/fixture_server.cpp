@@ -14,7 +14,7 @@
 
 #include "tests/support/event_wait.h"
 
-namespace testsupport {
+namespace test_support {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::optional<FixtureServer::Request> FixtureServer::waitForRequest(const QByteA
     return found;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

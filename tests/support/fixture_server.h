@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 // A small HTTP server on 127.0.0.1 for browser tests: it serves the files of
 // one folder and records every request it gets, so that a test can see what a
@@ -58,4 +58,4 @@ private:
     std::vector<Request> requests_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support
