@@ -38,12 +38,29 @@ if [ "${1:-}" = "--build-only" ]; then exit 0; fi
 # No strict_string_checks: with it, strndup() of a counted, unterminated
 # string (libxkbcommon-x11 reads X atom names so when Qt connects) is taken
 # for an overflow, and every window test stops before its first line.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1"
+# No new_delete_type_mismatch: Qt WebEngine's embedded Chromium frees some of
+# its objects with a sized delete of another size when a page is torn down
+# (WebContentsAdapter); that code is not ours and not rebuilt here, and the
+# check cannot be limited to one library.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1:new_delete_type_mismatch=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitize.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitize.supp:print_suppressions=${PRINT_SUPPRESSIONS:-0}"
+
+# Mesa's software GL driver is loaded by the engine's GPU thread and unloaded
+# at exit, before the leak check: the memory it still holds through its own
+# globals then looks unreachable, and the report has no module to name. Kept
+# loaded from the start, that memory stays reachable, as it is. The driver
+# does not replace malloc, so the sanitizer's runtime need not come first.
+# Only ctest and what it starts get it, not the X server or window manager.
+preload=()
+driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
+if [ -f "$driver" ]; then
+    preload=(env "LD_PRELOAD=$driver${LD_PRELOAD:+:$LD_PRELOAD}")
+    ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 export QTWEBENGINE_DISABLE_SANDBOX=1
 display=(-a)
 [ -n "${XVFB_DISPLAY:-}" ] && display=(-n "$XVFB_DISPLAY")
 exec xvfb-run "${display[@]}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
     "$root/scripts/with-window-manager.sh" \
-    ctest --test-dir "$build" --output-on-failure --timeout 1200 "$@"
+    "${preload[@]}" ctest --test-dir "$build" --output-on-failure --timeout 1200 "$@"
