@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +51,16 @@ bool xdotool(const QStringList& arguments) {
 
 bool showsImageCursor(const QWidget& widget, QPoint hotSpot) {
     return widget.cursor().shape() == Qt::BitmapCursor && widget.cursor().hotSpot() == hotSpot;
+}
+
+// Nanoseconds that this thread has spent ready to run but waiting for a core
+// (the second field of the kernel's schedstat); 0 where the kernel keeps no
+// such count.
+qint64 queuedNs() {
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
 }
 
 // Fraction of equal pixels of two images of one size.
@@ -587,6 +598,22 @@ TEST_F(ElementPickerTest, ScreenshotOfTheCodeToolTip) {
     QWidget* code = window().control(controls::kCodeField);
     QToolTip::showText(code->mapToGlobal(QPoint(4, code->height())), code->toolTip(), code);
     ASSERT_TRUE(test_support::waitFor([] { return QToolTip::isVisible(); }, 5000));
+    // The tip's own window, once the screen shows what it paints: the
+    // picture must have the counts in it, not just the window below.
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("QTipLabel")) tip = top;
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(test_support::waitForExposed(*tip));
+    const auto tipOnScreen = [&] {
+        const QRect area(tip->mapToGlobal(QPoint(0, 0)), tip->size());
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        return sameness(screen, tip->grab().toImage().convertToFormat(QImage::Format_RGB32)) > 0.98;
+    };
+    EXPECT_TRUE(test_support::waitFor(tipOnScreen, 5000)) << "the tooltip is not on the screen";
     saveScreenshot("picker_code_tooltip.png");
     QToolTip::hideText();
 }
@@ -665,20 +692,29 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameTest, testing::ValuesIn(kFrameCases),
 // release the screen shows the whole window painted as Qt paints it.
 TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     load("picker/busy.html");
-    ASSERT_TRUE(test_support::waitFor([&] { return evaluate("window.busyRounds").toInt() >= 1; }, 10000));
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return evaluate("window.busyRounds").toInt() >= 1; }, 10000));
     const QPoint first = centreOf("#first");
     const QPoint fourth = centreOf("#fourth");
     pressOnPicture();
 
+    // A gap counts what this thread was kept from running by the program:
+    // the time it sat ready in the kernel's run queue while other processes
+    // had both cores (a loaded machine) is taken out of it, and reported.
     QElapsedTimer clock;
     qint64 last = 0;
+    qint64 lastQueued = queuedNs();
     qint64 longestGap = 0;
+    qint64 longestRawGap = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
+        const qint64 queued = queuedNs();
+        longestRawGap = std::max(longestRawGap, now - last);
+        longestGap = std::max(longestGap, now - last - (queued - lastQueued) / 1'000'000);
         last = now;
+        lastQueued = queued;
     });
     // One xdotool process moves the pointer to and fro for two seconds
     // while this thread runs its event loop.
@@ -693,15 +729,16 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     probe.start(5);
     mover.start(QStringLiteral("xdotool"), moves);
     ASSERT_TRUE(mover.waitForStarted(5000));
-    ASSERT_TRUE(test_support::waitFor([&] { return mover.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return mover.state() == QProcess::NotRunning; }, 20000));
     const qint64 dragMs = clock.elapsed();
     probe.stop();
     release();
 
     std::cout << "[ measure  ] drag " << dragMs << " ms, longest event-loop gap " << longestGap
-              << " ms, longest pick " << picker_->stats().longestPick.count() / 1000.0
-              << " ms, picks " << picker_->stats().picks << ", dropped " << picker_->stats().dropped
-              << std::endl;
+              << " ms (" << longestRawGap << " ms with the time spent waiting for a core)"
+              << ", longest pick " << picker_->stats().longestPick.count() / 1000.0 << " ms, picks "
+              << picker_->stats().picks << ", dropped " << picker_->stats().dropped << std::endl;
     EXPECT_GE(dragMs, 1900);
     EXPECT_LE(longestGap, 100);
     EXPECT_LE(picker_->stats().longestPick.count(), 100'000);
@@ -716,7 +753,8 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
                 .toImage();
         return sameness(screen, window().grab(area).toImage()) > 0.98;
     };
-    EXPECT_TRUE(test_support::waitFor(painted, 1000)) << "the window is not painted after the release";
+    EXPECT_TRUE(test_support::waitFor(painted, 1000))
+        << "the window is not painted after the release";
     saveScreenshot("picker_busy_page_after_release.png");
     // The outline went with the release, whatever the page was doing.
     EXPECT_FALSE(picker_->outline().isShown());
