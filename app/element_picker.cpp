@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +16,6 @@
 #include "app/main_window.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
-#include "platform/widget_window_system.h"
 
 namespace app {
 namespace {
@@ -58,20 +56,11 @@ std::string classNameUpTo(WindowHandle window, std::size_t limit) {
     return name;
 }
 
-// The embedded view whose document window `window` is; none for a window of
-// another system (only the window system over our own widgets knows them).
-QWebEngineView* viewOfWindow(WindowHandle window) {
-    auto* widgets = dynamic_cast<platform::WidgetWindowSystem*>(&windowSystem());
-    if (widgets == nullptr) return nullptr;
-    return platform::WidgetWindowSystem::viewOfDocumentWidget(widgets->widgetFor(window));
-}
-
-// How many of the window's pixels make one CSS pixel of its page: the zoom
-// factor of the embedded view whose document window it is, 1 otherwise.
+// How many of the window's pixels make one CSS pixel of its page, as the
+// window system tells; anything but a positive finite number counts as 1.
 double pixelsPerCssPixel(WindowHandle window) {
-    QWebEngineView* view = viewOfWindow(window);
-    const double zoom = view != nullptr ? view->zoomFactor() : 1.0;
-    return zoom > 0.0 && std::isfinite(zoom) ? zoom : 1.0;
+    const double scale = windowSystem().documentScale(window);
+    return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
 }
 
 // A difference of screen coordinates in the page's pixels, truncated toward
@@ -407,8 +396,10 @@ void ElementPicker::show(const marks::ElementReading& reading, const SentPick& p
     // pick ends the drag, and with it the outline.
     if (dragging_ && !pick.release && report.box) {
         const platform::ScreenRect& box = *report.box;
-        outline_.show(viewOfWindow(pick.window),
-                      QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)));
+        const platform::ScreenRect& view = pick.windowRect;
+        outline_.show(&window_,
+                      QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)),
+                      QRect(QPoint(view.left, view.top), QPoint(view.right - 1, view.bottom - 1)));
     } else {
         outline_.hide();
     }

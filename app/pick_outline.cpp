@@ -30,15 +30,17 @@ protected:
 
 PickOutline::~PickOutline() { delete frame_.data(); }
 
-void PickOutline::show(QWidget* view, const QRect& screenBox) {
-    if (view == nullptr) return hide();
-    if (frame_ && frame_->parentWidget() != view) delete frame_.data();
-    if (!frame_) frame_ = new OutlineFrame(view);
+void PickOutline::show(QWidget* window, const QRect& screenBox, const QRect& screenClip) {
+    if (window == nullptr) return hide();
+    if (frame_ && frame_->parentWidget() != window) delete frame_.data();
+    if (!frame_) frame_ = new OutlineFrame(window);
     // Tiny elements still get a frame that can be seen.
-    QRect box(view->mapFromGlobal(screenBox.topLeft()), screenBox.size());
+    QRect box(screenBox);
     if (box.width() < 4) box.setWidth(4);
     if (box.height() < 4) box.setHeight(4);
-    frame_->setGeometry(box);
+    box &= screenClip;
+    if (box.isEmpty()) return hide();
+    frame_->setGeometry(QRect(window->mapFromGlobal(box.topLeft()), box.size()));
     frame_->raise();
     frame_->show();
 }

@@ -25,9 +25,10 @@ public:
     PickOutline(const PickOutline&) = delete;
     PickOutline& operator=(const PickOutline&) = delete;
 
-    // Shows the outline over `view` around `screenBox` (global coordinates,
-    // device-independent pixels); the part outside the view is cut off.
-    void show(QWidget* view, const QRect& screenBox);
+    // Shows the outline in `window` (a top-level window, above all its
+    // children) around `screenBox`, cut off at `screenClip`, the document
+    // window's rectangle (global coordinates, device-independent pixels).
+    void show(QWidget* window, const QRect& screenBox, const QRect& screenClip);
     void hide();
 
     [[nodiscard]] bool isShown() const;

@@ -5,6 +5,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "embedded/view_binding.h"
 
@@ -142,6 +143,12 @@ void WidgetWindowSystem::registerBrowserView(QWebEngineView* view) {
 bool WidgetWindowSystem::isConnected(QWebEngineView* view) const {
     const QPointer<QWebEngineView> registered = views_.value(view);
     return registered && registered->page() != nullptr;
+}
+
+double WidgetWindowSystem::documentScale(WindowHandle window) {
+    const QWebEngineView* view = viewOfDocumentWidget(widgetFor(window));
+    const double zoom = view != nullptr ? view->zoomFactor() : 1.0;
+    return zoom > 0.0 && std::isfinite(zoom) ? zoom : 1.0;
 }
 
 automation::AutomationObject WidgetWindowSystem::requestDocument(

@@ -62,6 +62,7 @@ public:
     WindowHandle windowFromPoint(ScreenPoint point) override;
     std::optional<ScreenRect> windowRect(WindowHandle window) override;
     ScreenPoint cursorPosition() override;
+    double documentScale(WindowHandle window) override;
     automation::AutomationObject requestDocument(WindowHandle window,
                                                  std::chrono::milliseconds timeout) override;
 

@@ -62,6 +62,9 @@ public:
     // window, does not answer in time, or has no document.
     virtual automation::AutomationObject requestDocument(WindowHandle window,
                                                          std::chrono::milliseconds timeout) = 0;
+    // How many of the window's screen pixels make one CSS pixel of the page
+    // it shows (a browser document window's zoom); 1 for any other window.
+    virtual double documentScale(WindowHandle /*window*/) { return 1.0; }
 };
 
 // The window system in use by this process. There is always one: until an
