@@ -17,6 +17,13 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+xcb_window_t nativeWindow(QWidget& window) {
+    if (!window.isWindow() || !window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
+    return static_cast<xcb_window_t>(window.winId());
+}
+
+}  // namespace
+
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -26,13 +33,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     std::free(reply);
     return atom;
 }
-
-xcb_window_t nativeWindow(QWidget& window) {
-    if (!window.isWindow() || !window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
-    return static_cast<xcb_window_t>(window.winId());
-}
-
-}  // namespace
 
 bool requestStaysAbove(QWidget& window, bool above) {
     xcb_connection_t* connection = x11Connection();

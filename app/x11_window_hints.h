@@ -1,8 +1,14 @@
 #pragma once
 
+#include <xcb/xproto.h>
+
 class QWidget;
 
 namespace app {
+
+// The atom named `name` on the X server of `connection`, made when the server
+// has none yet; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
 
 // Window-manager requests for a shown top-level window on X11. Each returns
 // false, doing nothing, when the program does not run on X11 or the window

@@ -52,21 +52,7 @@ std::unique_ptr<PageSession> PageSession::launch(const LaunchOptions& options, S
     }
     Status opened;
     auto session = browser->newPage(options.startTimeoutMs, &opened);
-    if (!session) {
-        fail(status,
-             Status(opened.kind().value_or(Failure::Disconnected),
-                    QStringLiteral("the browser opened no page (%1)").arg(opened.detail())));
-        return nullptr;
-    }
-    std::unique_ptr<PageSession> page(new PageSession);
-    page->browser_ = std::move(browser);
-    page->session_ = std::move(session);
-    page->ownsPage_ = true;
-    if (Status prepared = page->prepare(); !prepared.ok()) {
-        fail(status, std::move(prepared));
-        return nullptr;
-    }
-    return page;
+    return ownNewPage(std::move(browser), std::move(session), opened, status);
 }
 
 std::unique_ptr<PageSession> PageSession::connect(const QString& endpoint, int timeoutMs,
@@ -161,6 +147,12 @@ std::unique_ptr<PageSession> PageSession::openAnotherPage(Status* status) {
     }
     Status opened;
     auto session = automation::CdpSession::createPage(session_->sharedConnection(), -1, &opened);
+    return ownNewPage(browser_, std::move(session), opened, status);
+}
+
+std::unique_ptr<PageSession> PageSession::ownNewPage(
+    std::shared_ptr<automation::ChromiumLauncher> browser,
+    std::shared_ptr<automation::CdpSession> session, const Status& opened, Status* status) {
     if (!session) {
         fail(status,
              Status(opened.kind().value_or(Failure::Disconnected),
@@ -168,7 +160,7 @@ std::unique_ptr<PageSession> PageSession::openAnotherPage(Status* status) {
         return nullptr;
     }
     std::unique_ptr<PageSession> page(new PageSession);
-    page->browser_ = browser_;
+    page->browser_ = std::move(browser);
     page->session_ = std::move(session);
     page->ownsPage_ = true;
     if (Status prepared = page->prepare(); !prepared.ok()) {

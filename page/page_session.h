@@ -119,6 +119,13 @@ public:
 
 private:
     PageSession() = default;
+    // A page this session opened (`session`, none when opening failed with
+    // `opened`) in `browser` (none for a browser it connected to), made
+    // ready for use; it is closed with the session.
+    static std::unique_ptr<PageSession> ownNewPage(
+        std::shared_ptr<automation::ChromiumLauncher> browser,
+        std::shared_ptr<automation::CdpSession> session, const automation::Status& opened,
+        automation::Status* status);
     automation::Status prepare();
     automation::Status load(const QString& address, int timeoutMs);
     void onEvent(const QString& method, const QJsonObject& params);

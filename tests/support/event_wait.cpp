@@ -13,8 +13,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+
+#include "app/x11_window_hints.h"
 
 namespace test_support {
 
@@ -46,16 +46,6 @@ private:
     xcb_window_t window_;
     xcb_atom_t atom_;
 };
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 }  // namespace
 
@@ -100,7 +90,7 @@ bool handleWindowEventsSoFar(QWidget& window, int timeoutMs) {
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || !window.isWindow()) return false;
     const auto native = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t atom = internAtom(connection, "_SCRIPTMAKER_TEST_MARK");
+    const xcb_atom_t atom = app::internAtom(connection, "_SCRIPTMAKER_TEST_MARK");
     if (atom == XCB_ATOM_NONE) return false;
 
     PropertyNoticeFilter filter(native, atom);
