@@ -41,15 +41,8 @@
 
 namespace {
 
-// This source's folder. The compiler may name the source relative to the
-// folder it ran in, which is the benchmark's build folder, where the
-// program also lives.
-QString here() {
-    const QFileInfo source(QStringLiteral(__FILE__));
-    if (source.isAbsolute()) return source.absolutePath();
-    return QFileInfo(QCoreApplication::applicationDirPath() + QLatin1Char('/') + source.filePath())
-        .absolutePath();
-}
+// This source's folder, where the page and the Playwright script are.
+QString here() { return QStringLiteral(BENCH_SOURCE_DIR); }
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;

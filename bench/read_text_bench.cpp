@@ -41,9 +41,7 @@ double percentile(std::vector<double> values, double fraction) {
 // Runs the Playwright script beside this executable's sources; its median in
 // milliseconds, or a negative number when it could not run.
 double playwrightMedian(int rounds) {
-    const QString script = QFileInfo(QStringLiteral(__FILE__))
-                               .dir()
-                               .filePath(QStringLiteral("playwright/read_text.mjs"));
+    const QString script = QStringLiteral(BENCH_SOURCE_DIR "/playwright/read_text.mjs");
     if (!QFileInfo::exists(script)) return -1;
     QProcess node;
     node.setProgram(QStringLiteral("node"));
