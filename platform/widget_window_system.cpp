@@ -5,7 +5,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 
 #include "embedded/view_binding.h"
 
@@ -147,8 +146,7 @@ bool WidgetWindowSystem::isConnected(QWebEngineView* view) const {
 
 double WidgetWindowSystem::documentScale(WindowHandle window) {
     const QWebEngineView* view = viewOfDocumentWidget(widgetFor(window));
-    const double zoom = view != nullptr ? view->zoomFactor() : 1.0;
-    return zoom > 0.0 && std::isfinite(zoom) ? zoom : 1.0;
+    return view != nullptr ? view->zoomFactor() : 1.0;
 }
 
 automation::AutomationObject WidgetWindowSystem::requestDocument(

@@ -8,6 +8,7 @@
 #   SANITIZE_BUILD_DIR=/tmp/asan scripts/sanitize.sh
 #   scripts/sanitize.sh --build-only    # build, run nothing
 #   XVFB_DISPLAY=93 scripts/sanitize.sh # a fixed X display instead of a free one
+#   PRINT_SUPPRESSIONS=1 scripts/sanitize.sh  # list the leaks each suppression forgave
 #
 # Any memory error, undefined behaviour or leak fails the test it happens in.
 # The only leaks forgiven are those inside Qt WebEngine, D-Bus, fontconfig and
