@@ -1,13 +1,11 @@
 #include "app/browser_view.h"
 
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "app/browser_escape.h"
-#include "embedded/view_binding.h"
-#include "page/compatibility_layer.h"
+#include "embedded/view_page.h"
 
 namespace app {
 
@@ -27,35 +25,13 @@ protected:
                                   const QString&) override {}
 };
 
-QWebEngineScript compatibilityLayer(const QString& name, QWebEngineScript::ScriptWorldId world) {
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(page::compatibilityLayerSource());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(world);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-
-void installBrowserScripts(QWebEnginePage* page) {
-    QWebEngineScriptCollection& scripts = page->scripts();
-    // The page's own scripts see the compatibility layer in their world; the
-    // late-bound calls run in the application's world and get their own copy
-    // there, ahead of the binding that they bind through.
-    scripts.insert(
-        compatibilityLayer(QStringLiteral("compatibility layer"), QWebEngineScript::MainWorld));
-    scripts.insert(compatibilityLayer(QStringLiteral("compatibility layer, application world"),
-                                      QWebEngineScript::ApplicationWorld));
-    scripts.insert(embedded::ViewBinding::scripts());
-    scripts.insert(escapeWatcherScript());
-}
-
 }  // namespace
 
 QWebEngineView* createBrowserView(QWidget* parent) {
     auto* view = new QWebEngineView(parent);
     auto* page = new SilentPage(view);
-    installBrowserScripts(page);
+    embedded::preparePage(page);
+    page->scripts().insert(escapeWatcherScript());
     view->setPage(page);
     view->setZoomFactor(1.0);
     return view;

@@ -17,7 +17,7 @@
 #include "app/message_box.h"
 #include "app/script_handlers.h"
 #include "app/x11_window_hints.h"
-#include "platform/widget_window_system.h"
+#include "platform/widgets/widget_window_system.h"
 
 namespace app {
 

@@ -10,9 +10,9 @@
 #include "app/page_marks.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
-#include "page/text_rules.h"
 #include "page/web_page.h"
 #include "script/script_format.h"
+#include "text/text_rules.h"
 
 namespace app {
 namespace {
@@ -123,7 +123,7 @@ std::string runOperation(MainWindow& window, page::WebPage& page, Operation oper
         page.runScript(code, "JavaScript");
         return "已在网页中执行脚本。";
     }
-    const std::int32_t codeKind = page::text::toInteger(window.controlText(kCodeKindField));
+    const std::int32_t codeKind = text::toInteger(window.controlText(kCodeKindField));
     if (operation == Operation::FillValue) return fill(page, code, codeKind);
     return click(page, operation, code, codeKind);
 }
@@ -139,7 +139,7 @@ void runOperationTest(MainWindow& window) {
     } else {
         for (const KindRow& row : kKinds) {
             // Read anew for every kind, and compared byte for byte.
-            if (page::text::equalBytes(selectedKind(window), row.kind)) {
+            if (text::equalBytes(selectedKind(window), row.kind)) {
                 said = runOperation(window, page, row.operation);
             }
         }

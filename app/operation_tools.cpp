@@ -6,7 +6,7 @@
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_test.h"
-#include "platform/widget_window_system.h"
+#include "platform/widgets/widget_window_system.h"
 
 namespace app {
 

@@ -2,12 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <cctype>
 #include <cmath>
 
 #include "automation/automation_value.h"
+#include "automation/random_name.h"
 #include "automation/resource_text.h"
 
 namespace app::marks {
@@ -27,12 +27,7 @@ const std::string& marksSource() {
 // The name of the marks' state in each window: random, fixed for the life
 // of the process.
 const std::string& stateKey() {
-    static const std::string key = [] {
-        QRandomGenerator* random = QRandomGenerator::system();
-        return QStringLiteral("__m%1")
-            .arg(random->generate64(), 16, 16, QLatin1Char('0'))
-            .toStdString();
-    }();
+    static const std::string key = automation::randomName(QStringLiteral("__m")).toStdString();
     return key;
 }
 

@@ -37,7 +37,7 @@ void saveScript(MainWindow& window) {
     }
     const QString path = scriptPath(name);
     const QByteArray bytes = script::encodeScript(window.controlText(controls::kScriptBox));
-    const automation::Status written = script::writeScriptFile(path, bytes);
+    const auto written = script::writeScriptFile(path, bytes);
     if (!written.ok()) {
         const QString text = QStringLiteral("脚本保存失败：") + QFileInfo(path).absoluteFilePath() +
                              QStringLiteral("\n") + written.detail();

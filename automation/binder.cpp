@@ -1,7 +1,6 @@
 #include "automation/binder.h"
 
-#include <QRandomGenerator>
-
+#include "automation/random_name.h"
 #include "automation/resource_text.h"
 
 namespace automation::binder {
@@ -23,12 +22,7 @@ QString callSite(const QString& parameters, const QString& callee) {
 }  // namespace
 
 const QString& key() {
-    static const QString value = [] {
-        QRandomGenerator* random = QRandomGenerator::system();
-        return QStringLiteral("__b%1%2")
-            .arg(random->generate64(), 16, 16, QLatin1Char('0'))
-            .arg(random->generate64(), 16, 16, QLatin1Char('0'));
-    }();
+    static const QString value = randomName(QStringLiteral("__b"));
     return value;
 }
 

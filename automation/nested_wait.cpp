@@ -1,7 +1,10 @@
 #include "automation/nested_wait.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace automation {
@@ -22,6 +25,10 @@ WaitEnd lastEnd = WaitEnd::Done;
 bool isWaiting() { return active.loop != nullptr; }
 
 WaitEnd lastWaitEnd() { return lastEnd; }
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, std::numeric_limits<int>::max()));
+}
 
 void wakeWait() {
     if (!active.loop) return;

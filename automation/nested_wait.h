@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class QDeadlineTimer;
+
 namespace automation {
 
 // The one way this library waits for a browser: a nested event loop that
@@ -27,6 +29,10 @@ bool waitNested(const std::function<bool()>& done, int timeoutMs);
 // Wakes the running nested wait so that it re-checks its condition. Message
 // handlers call it after changing what a condition looks at.
 void wakeWait();
+
+// What is left of `deadline` as a wait's time-out: at least 1 ms (a wait of
+// 0 would mean "do not wait" to some callers) and at most what an int holds.
+[[nodiscard]] int remainingMs(const QDeadlineTimer& deadline);
 
 // Why the last wait that returned false ended.
 enum class WaitEnd {

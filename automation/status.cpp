@@ -24,8 +24,6 @@ const char* failureName(Failure failure) {
             return "Unreachable";
         case Failure::NotStarted:
             return "NotStarted";
-        case Failure::FileError:
-            return "FileError";
     }
     return "unknown";
 }

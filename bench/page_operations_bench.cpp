@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/cdp_session.h"
-#include "automation/chromium_launcher.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
 #include "page/web_page.h"
 #include "tests/page/no_script_object.h"
 
@@ -64,7 +64,7 @@ double measure(int repetitions, const std::function<bool()>& operation, bool& ok
     return median(times);
 }
 
-QString evaluateText(automation::CdpSession& session, const QString& expression) {
+QString evaluateText(cdp::CdpSession& session, const QString& expression) {
     const auto value = session.evaluate(expression);
     const auto* json = std::get_if<QJsonValue>(&value);
     return json ? json->toString() : QString();
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
 
-    automation::ChromiumLauncher browser;
+    cdp::ChromiumLauncher browser;
     if (const automation::Status started = browser.start(); !started.ok()) {
         std::fprintf(stderr, "chromium did not start: %s\n", qPrintable(started.toString()));
         return 1;

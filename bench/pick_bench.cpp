@@ -41,7 +41,7 @@
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_tools.h"
-#include "platform/widget_window_system.h"
+#include "platform/widgets/widget_window_system.h"
 
 namespace {
 

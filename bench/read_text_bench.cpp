@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "automation/cdp_session.h"
-#include "automation/chromium_launcher.h"
 #include "automation/late_bound.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
 
-    automation::ChromiumLauncher browser;
+    cdp::ChromiumLauncher browser;
     if (const automation::Status started = browser.start(); !started.ok()) {
         std::fprintf(stderr, "cannot start Chromium: %s\n", qPrintable(started.toString()));
         return 1;

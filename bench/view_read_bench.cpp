@@ -24,7 +24,7 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "automation/late_bound.h"
-#include "platform/widget_window_system.h"
+#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -16,7 +15,9 @@
 #include <span>
 
 #include "automation/binder.h"
+#include "automation/binder_wire.h"
 #include "automation/nested_wait.h"
+#include "automation/random_name.h"
 #include "automation/resource_text.h"
 
 namespace embedded {
@@ -42,12 +43,7 @@ QHash<const QWebEnginePage*, std::shared_ptr<ViewBinding>>& bindings() {
 // The name under which the handle table lives in the application world of
 // each document: random, fixed for the life of the process.
 const QString& tableKey() {
-    static const QString value = [] {
-        QRandomGenerator* random = QRandomGenerator::system();
-        return QStringLiteral("__t%1%2")
-            .arg(random->generate64(), 16, 16, QLatin1Char('0'))
-            .arg(random->generate64(), 16, 16, QLatin1Char('0'));
-    }();
+    static const QString value = automation::randomName(QStringLiteral("__t"));
     return value;
 }
 
@@ -81,90 +77,53 @@ void appendString(QString& out, const QString& text) {
     out += QLatin1Char('"');
 }
 
-void appendNumber(QString& out, double number) {
-    if (std::isnan(number)) {
-        out += QStringLiteral("NaN");
-    } else if (std::isinf(number)) {
-        out += number > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    } else if (number == 0 && std::signbit(number)) {
-        out += QStringLiteral("-0");
-    } else {
-        // Parenthesised so that a sign never joins a neighbouring token.
-        out += QLatin1Char('(') + QString::number(number, 'g', 17) + QLatin1Char(')');
+// The literals of a call's arguments, and the positions and handles of those
+// that are objects of this table. An object of another page, document or
+// model cannot travel.
+class LiteralWriter : public automation::binder::ArgumentWriter {
+public:
+    LiteralWriter(const ViewBinding& binding, const QString& table)
+        : binding_(binding), table_(table) {}
+
+    void next() {
+        if (position_ >= 0) literals_ += QLatin1Char(',');
+        ++position_;
     }
-}
-
-QString textFromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string utf8UpToNul(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return (nul < 0 ? text : text.left(nul)).toStdString();
-}
-
-std::optional<double> specialNumber(const QString& name) {
-    if (name == QLatin1String("NaN")) return std::nan("");
-    if (name == QLatin1String("Infinity")) return HUGE_VAL;
-    if (name == QLatin1String("-Infinity")) return -HUGE_VAL;
-    if (name == QLatin1String("-0")) return -0.0;
-    return std::nullopt;
-}
-
-int remainingMs(const QDeadlineTimer& deadline) {
-    return int(std::max<qint64>(1, deadline.remainingTime()));
-}
-
-// Appends the literal of one argument; an object argument of this table goes
-// into `objects` as its position and handle. False when the argument cannot
-// travel to this table (an object of another page, document or model).
-bool appendArgument(QString& out, QString& objects, int position,
-                    const automation::Argument& argument, const ViewBinding& binding,
-                    const QString& table) {
-    auto objectArgument = [&](const AutomationObject& object) {
-        if (object.isEmpty()) {
-            out += QStringLiteral("null");
-            return true;
+    void undefined() override { literals_ += QStringLiteral("undefined"); }
+    void null() override { literals_ += QStringLiteral("null"); }
+    void boolean(bool truth) override {
+        literals_ += truth ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    void number(double number) override {
+        if (const auto name = automation::binder::specialNumberName(number)) {
+            literals_ += *name == QLatin1String("-0") ? QStringLiteral("(-0)") : *name;
+        } else {
+            // Parenthesised so that a sign never joins a neighbouring token.
+            literals_ += QLatin1Char('(') + QString::number(number, 'g', 17) + QLatin1Char(')');
         }
+    }
+    void text(const QString& text) override { appendString(literals_, text); }
+    bool object(const AutomationObject& object) override {
         const auto* remote = dynamic_cast<const ViewObject*>(object.remote().get());
-        if (remote == nullptr || remote->binding().get() != &binding || remote->table() != table)
+        if (remote == nullptr || remote->binding().get() != &binding_ || remote->table() != table_)
             return false;
-        out += QStringLiteral("null");
-        if (!objects.isEmpty()) objects += QLatin1Char(',');
-        objects += QString::number(position) + QLatin1Char(',') + QString::number(remote->handle());
-        return true;
-    };
-    if (const auto* text = std::get_if<std::string>(&argument)) {
-        appendString(out, textFromUtf8(*text));
+        literals_ += QStringLiteral("null");
+        if (!objects_.isEmpty()) objects_ += QLatin1Char(',');
+        objects_ +=
+            QString::number(position_) + QLatin1Char(',') + QString::number(remote->handle());
         return true;
     }
-    if (const auto* number = std::get_if<std::int32_t>(&argument)) {
-        appendNumber(out, *number);
-        return true;
-    }
-    if (const auto* number = std::get_if<double>(&argument)) {
-        appendNumber(out, *number);
-        return true;
-    }
-    if (const auto* object = std::get_if<std::reference_wrapper<const AutomationObject>>(&argument))
-        return objectArgument(object->get());
-    const AutomationValue::Storage& storage =
-        std::get<std::reference_wrapper<AutomationValue>>(argument).get().storage();
-    if (std::holds_alternative<std::monostate>(storage)) {
-        out += QStringLiteral("undefined");
-    } else if (std::holds_alternative<AutomationValue::Null>(storage)) {
-        out += QStringLiteral("null");
-    } else if (const bool* truth = std::get_if<bool>(&storage)) {
-        out += *truth ? QStringLiteral("true") : QStringLiteral("false");
-    } else if (const double* number = std::get_if<double>(&storage)) {
-        appendNumber(out, *number);
-    } else if (const auto* text = std::get_if<std::string>(&storage)) {
-        appendString(out, textFromUtf8(*text));
-    } else {
-        return objectArgument(std::get<AutomationObject>(storage));
-    }
-    return true;
-}
+
+    [[nodiscard]] const QString& literals() const { return literals_; }
+    [[nodiscard]] const QString& objects() const { return objects_; }
+
+private:
+    const ViewBinding& binding_;
+    const QString& table_;
+    QString literals_;
+    QString objects_;
+    int position_ = -1;
+};
 
 }  // namespace
 
@@ -172,6 +131,7 @@ struct ViewBinding::Pending {
     bool done = false;
     bool abandoned = false;
     int generation = 0;
+    qint64 id = 0;
     QVariant answer;
 };
 
@@ -196,7 +156,7 @@ std::shared_ptr<ViewBinding> ViewBinding::of(QWebEnginePage* page) {
     QObject::connect(page, &QWebEnginePage::loadStarted, context, [weak] {
         auto b = weak.lock();
         if (!b) return;
-        if (b->unanswered_ > 0 && b->page_) {
+        if (b->busy_.isBusy() && b->page_) {
             const qint64 pid = b->page_->renderProcessPid();
             if (pid > 0 && pid != qint64(::getpid())) {
                 b->loadAfterEnd_ = b->page_->url();
@@ -234,16 +194,17 @@ long ViewBinding::liveObjects() { return liveHandles.load(); }
 
 void ViewBinding::newDocument() {
     ++documents_;
-    unanswered_ = 0;
+    busy_.newDocument();
 }
 
 std::variant<QVariant, Failure> ViewBinding::run(const QString& script, int worldId,
                                                  int timeoutMs) {
     if (page_.isNull()) return Failure::Disconnected;
     if (automation::isWaiting()) return Failure::Reentered;
-    if (unanswered_ > 0) return Failure::TimedOut;
+    if (busy_.isBusy()) return Failure::TimedOut;
     auto pending = std::make_shared<Pending>();
     pending->generation = documents_;
+    pending->id = ++calls_;
     std::weak_ptr<ViewBinding> weak = weak_from_this();
     // The engine calls back from its own event processing: the callback
     // only records the answer and wakes the wait, it never waits itself.
@@ -255,14 +216,15 @@ std::variant<QVariant, Failure> ViewBinding::run(const QString& script, int worl
             return;
         }
         if (auto binding = weak.lock()) {
-            if (binding->documents_ == pending->generation && binding->unanswered_ > 0)
-                --binding->unanswered_;
+            // An answer for a document that is gone clears nothing: the
+            // new document's mark started afresh.
+            binding->busy_.answered(pending->id);
             binding->lateAnswer(answer);
         }
     });
     if (!automation::waitNested([&] { return pending->done; }, timeoutMs)) {
         pending->abandoned = true;
-        if (!page_.isNull() && documents_ == pending->generation) ++unanswered_;
+        if (!page_.isNull() && documents_ == pending->generation) busy_.timedOut(pending->id);
         return Failure::TimedOut;
     }
     if (page_.isNull()) return Failure::Disconnected;
@@ -356,13 +318,13 @@ AutomationObject ViewBinding::document(int timeoutMs) {
 std::optional<ViewBinding::CallScript> ViewBinding::callScript(
     const QString& table, int handle, const QString& nameOrFunction, bool isFunction,
     const QString& kinds, ResultKind wanted, const Arguments& arguments) {
-    QString argumentList;
-    QString objects;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) argumentList += QLatin1Char(',');
-        if (!appendArgument(argumentList, objects, int(i), arguments[i], *this, table))
-            return std::nullopt;
+    LiteralWriter writer(*this, table);
+    for (const automation::Argument& argument : arguments) {
+        writer.next();
+        if (!automation::binder::writeArgument(argument, writer)) return std::nullopt;
     }
+    const QString& argumentList = writer.literals();
+    const QString& objects = writer.objects();
     CallScript script;
     script.tail = QStringLiteral(",") + QString::number(handle) + QLatin1Char(',');
     if (isFunction) {
@@ -395,7 +357,7 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
     for (int attempt = 0;; ++attempt) {
         const int documentsBefore = documents_;
         auto reply = run(script->head + takeReleases() + script->tail,
-                         QWebEngineScript::ApplicationWorld, remainingMs(deadline));
+                         QWebEngineScript::ApplicationWorld, automation::remainingMs(deadline));
         if (const auto* failure = std::get_if<Failure>(&reply)) return *failure;
         const QVariant& raw = std::get<QVariant>(reply);
         // No answer at all: the script did not compile (a function that is
@@ -406,7 +368,7 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
         const QString tag = answer.value(0).toString();
         if (tag != QLatin1String("Unbound")) break;
         // A document made before the view got its scripts: give it them once.
-        if (attempt > 0 || !table.isEmpty() || !installInto(remainingMs(deadline)))
+        if (attempt > 0 || !table.isEmpty() || !installInto(automation::remainingMs(deadline)))
             return table.isEmpty() ? Failure::Threw : Failure::Disconnected;
     }
 
@@ -415,8 +377,8 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
         const QVariantList last = answer.last().toList();
         if (last.size() == 2 && last.at(0).toString() == QLatin1String("x")) {
             answer.removeLast();
-            auto ran =
-                run(last.at(1).toString(), QWebEngineScript::MainWorld, remainingMs(deadline));
+            auto ran = run(last.at(1).toString(), QWebEngineScript::MainWorld,
+                           automation::remainingMs(deadline));
             // Errors of the code itself are not reported; a page that does
             // not answer is.
             if (const auto* failure = std::get_if<Failure>(&ran)) {
@@ -473,45 +435,36 @@ std::variant<AutomationValue, Failure> ViewBinding::resultOf(const QVariantList&
     if (tag == QLatin1String("Threw")) return Failure::Threw;
     if (tag == QLatin1String("Gone")) return Failure::Disconnected;
 
+    // The table's small array: a tag, then the value (see view_table.js).
+    using automation::binder::Reply;
+    Reply reply;
     const QVariant value = answer.value(1);
-    auto newObject = [&]() -> AutomationObject {
-        return AutomationObject(std::make_shared<ViewObject>(
-            shared_from_this(), answer.value(2).toString(), answer.value(1).toInt()));
-    };
-    // An object that the caller did not ask for is let go at once.
-    if (tag == QLatin1String("o") && wanted != ResultKind::Object && wanted != ResultKind::Value) {
-        release(answer.value(2).toString(), value.toInt());
+    if (tag == QLatin1String("o")) {
+        // Held from here on: dropping it unused lets the handle go.
+        reply.type = Reply::Type::Object;
+        reply.object = AutomationObject(std::make_shared<ViewObject>(
+            shared_from_this(), answer.value(2).toString(), value.toInt()));
+    } else if (tag == QLatin1String("u")) {
+        reply.type = Reply::Type::Undefined;
+    } else if (tag == QLatin1String("z")) {
+        reply.type = Reply::Type::Null;
+    } else if (tag == QLatin1String("b")) {
+        reply.type = Reply::Type::Boolean;
+        reply.boolean = value.toBool();
+    } else if (tag == QLatin1String("s")) {
+        reply.type = Reply::Type::Text;
+        reply.text = value.toString();
+    } else if (tag == QLatin1String("d") && value.canConvert<double>()) {
+        reply.type = Reply::Type::Number;
+        reply.number = value.toDouble();
+    } else if (const auto special = automation::binder::specialNumber(value.toString());
+               tag == QLatin1String("D") && special) {
+        reply.type = Reply::Type::Number;
+        reply.number = *special;
+    } else {
         return Failure::BadReply;
     }
-    std::optional<double> number;
-    if (tag == QLatin1String("d") && value.canConvert<double>()) number = value.toDouble();
-    if (tag == QLatin1String("D")) number = specialNumber(value.toString());
-    switch (wanted) {
-        case ResultKind::None:
-            return AutomationValue();
-        case ResultKind::Text:
-            if (tag != QLatin1String("s")) return Failure::BadReply;
-            return AutomationValue(utf8UpToNul(value.toString()));
-        case ResultKind::Number:
-            if (number) return AutomationValue(*number);
-            return Failure::BadReply;
-        case ResultKind::Boolean:
-            if (tag != QLatin1String("b")) return Failure::BadReply;
-            return AutomationValue(value.toBool());
-        case ResultKind::Object:
-            if (tag == QLatin1String("o")) return AutomationValue(newObject());
-            if (tag == QLatin1String("z")) return AutomationValue(AutomationObject());
-            return Failure::BadReply;
-        case ResultKind::Value:
-            if (tag == QLatin1String("u")) return AutomationValue();
-            if (tag == QLatin1String("z")) return AutomationValue(AutomationValue::Null{});
-            if (tag == QLatin1String("b")) return AutomationValue(value.toBool());
-            if (tag == QLatin1String("s")) return AutomationValue(value.toString().toStdString());
-            if (number) return AutomationValue(*number);
-            if (tag == QLatin1String("o")) return AutomationValue(newObject());
-            return Failure::BadReply;
-    }
-    return Failure::BadReply;
+    return automation::binder::decodeReply(std::move(reply), wanted);
 }
 
 ViewObject::ViewObject(std::shared_ptr<ViewBinding> binding, QString table, int handle)

@@ -13,6 +13,7 @@
 
 #include "automation/automation_object.h"
 #include "automation/automation_value.h"
+#include "automation/busy_mark.h"
 #include "automation/remote_object.h"
 
 class QWebEnginePage;
@@ -84,7 +85,7 @@ public:
     void release(const QString& table, int handle);
 
     // True while an earlier call timed out and the page has not answered it.
-    [[nodiscard]] bool isMarkedUnanswering() const { return unanswered_ > 0; }
+    [[nodiscard]] bool isMarkedUnanswering() const { return busy_.isBusy(); }
     [[nodiscard]] int defaultTimeout() const { return defaultTimeoutMs_; }
     void setDefaultTimeout(int timeoutMs) { defaultTimeoutMs_ = timeoutMs; }
 
@@ -120,7 +121,8 @@ private:
     std::unique_ptr<QObject> context_;
     std::vector<std::pair<QString, int>> releases_;
     bool flushQueued_ = false;
-    int unanswered_ = 0;
+    automation::BusyMark busy_;
+    qint64 calls_ = 0;   // calls made, each one's id
     int documents_ = 0;  // loads started, to tell a navigation from a fault
     int defaultTimeoutMs_ = kDefaultTimeoutMs;
     QUrl loadAfterEnd_;  // the load that ended a page's process, to make again

@@ -39,16 +39,15 @@ function (key, binderKey) {
     const defineProperty = Reflect.defineProperty;
     const apply = Reflect.apply;
     const toText = String;
-    const regExpTest = RegExp.prototype.test;
     const mapGet = Map.prototype.get;
     const mapSet = Map.prototype.set;
     const mapDelete = Map.prototype.delete;
     const mapHas = Map.prototype.has;
-    const createElement = Document.prototype.createElement;
-    const appendChild = Node.prototype.appendChild;
-    const removeChild = Node.prototype.removeChild;
-    const textContentSetter = Reflect.getOwnPropertyDescriptor(Node.prototype, "textContent").set;
-    const documentElementOf = Reflect.getOwnPropertyDescriptor(Document.prototype, "documentElement").get;
+    // The compatibility layer's copy in this world, installed before this
+    // table: its steps of execScript.
+    const layerExecScript = global.execScript;
+    const sourceToRun = layerExecScript && layerExecScript.sourceToRun;
+    const runAsScriptElement = layerExecScript && layerExecScript.runAsScriptElement;
 
     const id = toText(Math.random()).slice(2) + toText(Date.now());
     const objects = new Map();
@@ -68,21 +67,14 @@ function (key, binderKey) {
     // (as far as the frame's content policy allows inline script).
     const isTop = global.top === global;
     function execScript(code, language) {
-        if (language !== undefined && language !== null && language !== "" &&
-            !apply(regExpTest, /^(jscript|javascript)$/i, [toText(language)])) {
-            return undefined;
-        }
-        const source = toText(code === undefined || code === null ? "" : code);
+        if (typeof sourceToRun !== "function") return undefined;
+        const source = apply(sourceToRun, undefined, [code, language]);
+        if (source === undefined) return undefined;
         if (isTop && (this === global || this === undefined)) {
             mainWorldCode = mainWorldCode === null ? source : mainWorldCode + "\n;" + source;
             return undefined;
         }
-        const document = this.document;
-        const script = apply(createElement, document, ["script"]);
-        apply(textContentSetter, script, [source]);
-        const parent = apply(documentElementOf, document, []) || document;
-        apply(appendChild, parent, [script]);
-        apply(removeChild, parent, [script]);
+        apply(runAsScriptElement, undefined, [this.document, source]);
         return undefined;
     }
     // In place of the layer's copy of this world.

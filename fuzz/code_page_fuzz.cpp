@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/code_page.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     // Any bytes as GB18030.
-    const std::string decoded = platform::codePageToUtf8(input);
+    const std::string decoded = text::codePageToUtf8(input);
     check(isWellFormedUtf8(decoded));
 
     // Any bytes as UTF-8: malformed parts become U+FFFD, then everything
     // survives the round trip.
-    const std::string encoded = platform::utf8ToCodePage(input);
-    const std::string back = platform::codePageToUtf8(encoded);
+    const std::string encoded = text::utf8ToCodePage(input);
+    const std::string back = text::codePageToUtf8(encoded);
     check(isWellFormedUtf8(back));
     const std::string wellFormed =
         QString::fromUtf8(input.data(), qsizetype(input.size())).toStdString();
@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString text = QString::fromStdString(wellFormed);
         const qsizetype lastLength = text.at(text.size() - 1).isLowSurrogate() ? 2 : 1;
         const QString head = text.left(text.size() - lastLength);
-        const std::string headBytes = platform::utf8ToCodePage(head.toStdString());
+        const std::string headBytes = text::utf8ToCodePage(head.toStdString());
         const std::string lastBytes = encoded.substr(headBytes.size());
         check(encoded.compare(0, headBytes.size(), headBytes) == 0);
         for (std::size_t keep = 1; keep < lastBytes.size(); ++keep) {
             const std::string cut = headBytes + lastBytes.substr(0, keep);
-            check(platform::codePageToUtf8(cut) == head.toStdString() + "\xEF\xBF\xBD");
+            check(text::codePageToUtf8(cut) == head.toStdString() + "\xEF\xBF\xBD");
         }
     }
     return 0;

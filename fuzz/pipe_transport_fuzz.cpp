@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "automation/pipe_transport.h"
+#include "cdp/pipe_transport.h"
 
 namespace {
 
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int dropped = 0;
     bool closed = false;
     {
-        automation::PipeTransport transport(ends[0], ends[0], kLimit);
+        cdp::PipeTransport transport(ends[0], ends[0], kLimit);
         transport.setMessageHandler([&](const QByteArray& message) {
             check(message.size() <= kLimit && !message.contains('\0'));
             delivered += message + '\0';
             ++messages;
         });
         transport.setDropHandler([&](const QByteArray& head) {
-            check(head.size() <= automation::Transport::kDroppedHeadBytes);
+            check(head.size() <= cdp::Transport::kDroppedHeadBytes);
             ++dropped;
         });
         transport.setCloseHandler([&] { closed = true; });

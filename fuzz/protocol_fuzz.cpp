@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "automation/cdp_connection.h"
+#include "cdp/cdp_connection.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "page/text_rules.h"
+#include "text/text_rules.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::int32_t referenceInteger(std::string_view utf8) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    using namespace page::text;
+    using namespace text;
 
     check(toInteger(input) == referenceInteger(input));
 

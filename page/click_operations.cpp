@@ -3,8 +3,8 @@
 
 #include "automation/late_bound.h"
 #include "page/collection_walk.h"
-#include "page/text_rules.h"
 #include "page/web_page.h"
+#include "text/text_rules.h"
 
 namespace page {
 

@@ -8,7 +8,7 @@
 
 #include "automation/automation_value.h"
 #include "automation/late_bound.h"
-#include "page/text_rules.h"
+#include "text/text_rules.h"
 
 namespace page::walk {
 

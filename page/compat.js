@@ -260,37 +260,47 @@
     // script element instead; a policy that forbids both is lifted for the
     // session by the controlling client before the page loads.
     let evalAllowed;
-    function runAsScriptElement(code) {
-        const document = global.document;
+    // The code that execScript runs for `code` in `language`; undefined for
+    // a language that runs nothing.
+    function sourceToRun(code, language) {
+        if (language !== undefined && language !== null && language !== '' &&
+            !matches(/^(jscript|javascript)$/i, stringOf(language))) {
+            return undefined;
+        }
+        return stringOf(code === undefined || code === null ? '' : code);
+    }
+    // Runs `code` as an inline script element of `document`: in the page's
+    // own world, whichever world asks.
+    function runAsScriptElement(document, code) {
         const script = apply(createElement, document, ['script']);
         apply(textContentSetter, script, [code]);
         const parent = apply(documentElementOf, document, []) || document;
         apply(appendChild, parent, [script]);
         apply(removeChild, parent, [script]);
     }
-    hidden(global, 'execScript', {
-        value: function execScript(code, language) {
-            if (language !== undefined && language !== null && language !== '' &&
-                !matches(/^(jscript|javascript)$/i, stringOf(language))) {
-                return undefined;
+    const execScript = function execScript(code, language) {
+        const source = sourceToRun(code, language);
+        if (source === undefined) return undefined;
+        if (evalAllowed === undefined) {
+            try {
+                globalEval('0');
+                evalAllowed = true;
+            } catch (e) {
+                evalAllowed = false;
             }
-            const source = stringOf(code === undefined || code === null ? '' : code);
-            if (evalAllowed === undefined) {
-                try {
-                    globalEval('0');
-                    evalAllowed = true;
-                } catch (e) {
-                    evalAllowed = false;
-                }
-            }
-            if (evalAllowed) {
-                globalEval(source);
-            } else {
-                runAsScriptElement(source);
-            }
-            return undefined;
-        },
-    });
+        }
+        if (evalAllowed) {
+            globalEval(source);
+        } else {
+            runAsScriptElement(global.document, source);
+        }
+        return undefined;
+    };
+    // The two steps are kept on the function for the embedder's world,
+    // whose execScript must run the code in the page's world instead.
+    hidden(execScript, 'sourceToRun', {value: sourceToRun});
+    hidden(execScript, 'runAsScriptElement', {value: runAsScriptElement});
+    hidden(global, 'execScript', {value: execScript});
 
     // ---------------------------------------------------------------------
     // window.createPopup().

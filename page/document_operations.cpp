@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "automation/late_bound.h"
-#include "page/text_rules.h"
 #include "page/web_page.h"
 #include "platform/shell.h"
+#include "text/text_rules.h"
 
 namespace page {
 

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "automation/late_bound.h"
-#include "page/text_rules.h"
 #include "page/web_page.h"
+#include "text/text_rules.h"
 
 namespace page {
 

@@ -9,7 +9,7 @@
 #include <deque>
 #include <memory>
 
-#include "page/page_session.h"
+#include "cdp/page_session.h"
 #include "player/console.h"
 #include "player/options.h"
 #include "player/results.h"
@@ -46,16 +46,16 @@ void writeReport(const Options& options, const std::vector<ScriptResult>& result
 int playInTurn(const Options& options, const std::vector<script::Script>& scripts) {
     Console console(stdout);
     automation::Status opened;  // why a browser or a page could not be had
-    std::unique_ptr<page::PageSession> first;
+    std::unique_ptr<cdp::PageSession> first;
     if (options.connect.isEmpty()) {
         console.progress(QStringLiteral("starting %1").arg(options.browser));
-        page::PageSession::LaunchOptions launch;
+        cdp::PageSession::LaunchOptions launch;
         launch.executable = options.browser;
         launch.visible = options.show;
-        first = page::PageSession::launch(launch, &opened);
+        first = cdp::PageSession::launch(launch, &opened);
     } else {
         console.progress(QStringLiteral("connecting to %1").arg(options.connect));
-        first = page::PageSession::connect(options.connect, kConnectTimeoutMs, &opened);
+        first = cdp::PageSession::connect(options.connect, kConnectTimeoutMs, &opened);
     }
     console.clearProgress();
     if (!first) {
@@ -69,8 +69,8 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
     int status = kAllDone;
     for (std::size_t index = 0; index < scripts.size(); ++index) {
         const QString& path = options.scripts[qsizetype(index)];
-        std::unique_ptr<page::PageSession> another;
-        page::PageSession* session = first.get();
+        std::unique_ptr<cdp::PageSession> another;
+        cdp::PageSession* session = first.get();
         if (index > 0) {
             another = first->openAnotherPage(&opened);
             session = another.get();

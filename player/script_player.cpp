@@ -9,9 +9,9 @@
 #include <QUrl>
 #include <cmath>
 
-#include "automation/cdp_connection.h"
-#include "automation/cdp_session.h"
-#include "page/page_session.h"
+#include "cdp/cdp_connection.h"
+#include "cdp/cdp_session.h"
+#include "cdp/page_session.h"
 #include "page/web_page.h"
 
 namespace player {
@@ -52,7 +52,7 @@ QString addressUrl(const std::string& address) {
 }
 
 // Waits `ms` with the event loop running; false when the browser went away.
-bool idle(page::PageSession& session, int ms) {
+bool idle(cdp::PageSession& session, int ms) {
     if (!session.isConnected()) return false;
     if (ms > 0) {
         auto& connection = session.session().connection();
@@ -120,7 +120,7 @@ int ScriptPlayer::timeoutMs() const { return int(std::lround(options_.timeoutSec
 
 int ScriptPlayer::loadTimeoutMs() const { return std::max(timeoutMs(), kMinimumLoadTimeoutMs); }
 
-ScriptResult ScriptPlayer::play(page::PageSession& session, const QString& path,
+ScriptResult ScriptPlayer::play(cdp::PageSession& session, const QString& path,
                                 const script::Script& script) {
     QElapsedTimer timer;
     timer.start();
@@ -170,7 +170,7 @@ ScriptResult ScriptPlayer::play(page::PageSession& session, const QString& path,
     return result;
 }
 
-StepResult ScriptPlayer::playStep(page::PageSession& session, const script::Step& step, int number,
+StepResult ScriptPlayer::playStep(cdp::PageSession& session, const script::Step& step, int number,
                                   int count) {
     StepResult result;
     result.number = number;
@@ -206,7 +206,7 @@ StepResult ScriptPlayer::playStep(page::PageSession& session, const script::Step
     };
 
     bool done = false;
-    auto navigation = page::PageSession::Navigation::None;
+    auto navigation = cdp::PageSession::Navigation::None;
     QString reason;
     for (;;) {
         // A fresh binding every time: a click may have left the old
@@ -233,7 +233,7 @@ StepResult ScriptPlayer::playStep(page::PageSession& session, const script::Step
     if (!session.isConnected()) {
         done = false;
         reason = kBrowserGone;
-    } else if (done && navigation == page::PageSession::Navigation::TimedOut) {
+    } else if (done && navigation == cdp::PageSession::Navigation::TimedOut) {
         done = false;
         reason = QStringLiteral("the new page did not load within %1")
                      .arg(timeoutText(loadTimeoutMs() / 1000.0));
@@ -244,7 +244,7 @@ StepResult ScriptPlayer::playStep(page::PageSession& session, const script::Step
     return result;
 }
 
-void ScriptPlayer::pause(page::PageSession& session, const script::Step& step, int number,
+void ScriptPlayer::pause(cdp::PageSession& session, const script::Step& step, int number,
                          int count) {
     if (step.seconds <= 0 || options_.timeScale <= 0) return;
     const double total = step.seconds * options_.timeScale;
@@ -267,7 +267,7 @@ void ScriptPlayer::pause(page::PageSession& session, const script::Step& step, i
     console_.clearProgress();
 }
 
-QString ScriptPlayer::saveScreenshot(page::PageSession& session, const QString& path,
+QString ScriptPlayer::saveScreenshot(cdp::PageSession& session, const QString& path,
                                      const StepResult& step) {
     const QByteArray png = session.screenshot();
     if (png.isEmpty()) return {};

@@ -8,7 +8,7 @@
 #include "player/results.h"
 #include "script/script_format.h"
 
-namespace page {
+namespace cdp {
 class PageSession;
 }
 
@@ -28,14 +28,12 @@ class ScriptPlayer {
 public:
     ScriptPlayer(const Options& options, Console& console) : options_(options), console_(console) {}
 
-    ScriptResult play(page::PageSession& session, const QString& path,
-                      const script::Script& script);
+    ScriptResult play(cdp::PageSession& session, const QString& path, const script::Script& script);
 
 private:
-    StepResult playStep(page::PageSession& session, const script::Step& step, int number,
-                        int count);
-    void pause(page::PageSession& session, const script::Step& step, int number, int count);
-    QString saveScreenshot(page::PageSession& session, const QString& path, const StepResult& step);
+    StepResult playStep(cdp::PageSession& session, const script::Step& step, int number, int count);
+    void pause(cdp::PageSession& session, const script::Step& step, int number, int count);
+    QString saveScreenshot(cdp::PageSession& session, const QString& path, const StepResult& step);
     int timeoutMs() const;
     int loadTimeoutMs() const;
 

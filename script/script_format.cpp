@@ -5,8 +5,8 @@
 #include <QStringDecoder>
 #include <array>
 
-#include "page/text_rules.h"
-#include "platform/code_page.h"
+#include "text/code_page.h"
+#include "text/text_rules.h"
 
 namespace script {
 
@@ -77,8 +77,8 @@ void parseStep(int lineNumber, const QString& line, Script& script) {
     const std::size_t codeEnd =
         text.size() - step.secondsText.size() - 1 - step.codeKindText.size() - 1;
     step.code = text.substr(codeStart, codeEnd - codeStart);
-    step.codeKind = page::text::toInteger(step.codeKindText);
-    step.seconds = page::text::toInteger(step.secondsText);
+    step.codeKind = text::toInteger(step.codeKindText);
+    step.seconds = text::toInteger(step.secondsText);
     script.steps.push_back(std::move(step));
 }
 
@@ -94,20 +94,20 @@ std::string composeLine(std::string_view kind, std::string_view code, std::strin
 }
 
 QByteArray encodeScript(std::string_view text) {
-    return QByteArray::fromStdString(platform::utf8ToCodePage(text));
+    return QByteArray::fromStdString(text::utf8ToCodePage(text));
 }
 
-automation::Status writeScriptFile(const QString& path, const QByteArray& bytes) {
+FileStatus writeScriptFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (written) return {};
-    return automation::Status(automation::Failure::FileError, file.errorString());
+    if (written) return {true, {}};
+    return {false, file.errorString()};
 }
 
 bool kindFromText(std::string_view text, Kind& kind) {
     for (const KindRow& row : kKinds) {
-        if (page::text::equalBytes(text, row.text)) {
+        if (text::equalBytes(text, row.text)) {
             kind = row.kind;
             return true;
         }

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/status.h"
-
 // Scripts: the texts that the script maker writes and the player reads.
 //
 // A script file holds GB18030 bytes (GBK for every GBK character), no
@@ -41,9 +39,16 @@ QByteArray encodeScript(std::string_view text);
 
 // Writes `bytes` unchanged as the whole file at `path`. The bytes go to a
 // temporary file beside it, which replaces the file only once everything was
-// written, so a failure never leaves a partial file under the name. A
-// failure (Failure::FileError) has the system's reason as its detail.
-automation::Status writeScriptFile(const QString& path, const QByteArray& bytes);
+// written, so a failure never leaves a partial file under the name.
+struct FileStatus {
+    bool written = false;
+    QString reason;  // the system's reason when not written
+
+    [[nodiscard]] bool ok() const { return written; }
+    [[nodiscard]] const QString& detail() const { return reason; }
+    explicit operator bool() const { return written; }
+};
+FileStatus writeScriptFile(const QString& path, const QByteArray& bytes);
 
 // One operation of a read script.
 struct Step {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "page/page_session.h"
+#include "cdp/page_session.h"
 #include "page/web_page.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     // A headless Chromium, driven over a pipe; the compatibility layer goes
     // into every document it loads.
     automation::Status status;
-    auto session = page::PageSession::launch({}, &status);
+    auto session = cdp::PageSession::launch({}, &status);
     if (session) status = session->navigate(address);
     if (!status.ok()) {
         std::fprintf(stderr, "fill_and_click: %s\n", qPrintable(status.detail()));

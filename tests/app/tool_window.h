@@ -15,7 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/operation_tools.h"
-#include "platform/widget_window_system.h"
+#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 

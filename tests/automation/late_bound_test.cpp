@@ -8,12 +8,13 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
-#include "automation/cdp_connection.h"
-#include "automation/cdp_session.h"
 #include "automation/remote_object.h"
+#include "cdp/cdp_connection.h"
+#include "cdp/cdp_session.h"
 #include "tests/support/browser_fixture.h"
 
 using namespace automation;
+using namespace cdp;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "automation/automation_value.h"
-#include "automation/cdp_session.h"
 #include "automation/late_bound.h"
+#include "cdp/cdp_session.h"
 #include "page/compatibility_layer.h"
 #include "tests/page/compat_cases.h"
 #include "tests/support/browser_fixture.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "automation/automation_object.h"
-#include "automation/cdp_remote_object.h"
 #include "automation/late_bound.h"
+#include "cdp/cdp_remote_object.h"
 #include "page/compatibility_layer.h"
 #include "page/web_page.h"
 #include "tests/page/no_script_object.h"
@@ -85,7 +85,7 @@ protected:
 
     // Remote objects held in this process: after a page operation and its
     // results are gone, the count is back where it was.
-    static long liveObjects() { return automation::CdpRemoteObject::liveCount(); }
+    static long liveObjects() { return cdp::CdpRemoteObject::liveCount(); }
 
     std::unique_ptr<BrowserPage> browserPage;
     page::WebPage page;

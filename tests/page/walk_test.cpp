@@ -10,9 +10,9 @@
 #include <string>
 #include <tuple>
 
-#include "automation/cdp_connection.h"
-#include "automation/cdp_session.h"
-#include "automation/chromium_launcher.h"
+#include "cdp/cdp_connection.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
 #include "page/companions.h"
 #include "tests/page/page_fixture.h"
 
@@ -145,8 +145,7 @@ TEST_P(StalledWalkTest, StopsAtTheFirstTimeOut) {
     timer.start();
     EXPECT_FALSE(driven.clickLink("absent", 3, true));
     EXPECT_LT(timer.elapsed(), kBoundMs * 3 / 2);
-    browserPage->session().connection().setDefaultTimeout(
-        automation::CdpConnection::kDefaultTimeoutMs);
+    browserPage->session().connection().setDefaultTimeout(cdp::CdpConnection::kDefaultTimeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StalledWalkTest, testing::Values(Walk::InPage, Walk::OneByOne),
@@ -155,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StalledWalkTest, testing::Values(Walk::InPage, W
 // A browser of the test's own, killed while the walk waits on the second
 // link's text: the walk makes no call after that one.
 TEST(BrowserGoneMidWalk, StopsTheWalk) {
-    automation::ChromiumLauncher browser;
+    cdp::ChromiumLauncher browser;
     const automation::Status started = browser.start();
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
     const auto session = browser.newPage();

@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "automation/chromium_launcher.h"
+#include "cdp/chromium_launcher.h"
 #include "tests/player/player_process.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
@@ -29,7 +29,7 @@ using test_support::writeScript;
 class ListeningBrowser {
 public:
     ListeningBrowser() {
-        QStringList arguments = automation::ChromiumLauncher::defaultArguments();
+        QStringList arguments = cdp::ChromiumLauncher::defaultArguments();
         arguments.removeAll(QStringLiteral("--remote-debugging-pipe"));
         arguments << "--remote-debugging-address=127.0.0.1"
                   << "--remote-debugging-port=0"

@@ -193,8 +193,8 @@ TEST(ScriptFile, MissingOrUnreadableFileIsAProblem) {
 
 TEST(ScriptFile, FailedWriteLeavesTheOldFileAndSaysWhy) {
     QTemporaryDir dir;
-    const automation::Status written = script::writeScriptFile(dir.filePath("missing/a.ini"), "x");
-    EXPECT_TRUE(written.is(automation::Failure::FileError)) << written.toString().toStdString();
+    const script::FileStatus written = script::writeScriptFile(dir.filePath("missing/a.ini"), "x");
+    EXPECT_FALSE(written.ok());
     EXPECT_FALSE(written.detail().isEmpty());
 }
 

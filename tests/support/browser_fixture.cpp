@@ -6,15 +6,15 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "automation/cdp_session.h"
-#include "automation/chromium_launcher.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
 
 namespace test_support {
 
 namespace {
 
-std::unique_ptr<automation::ChromiumLauncher>& browserSlot() {
-    static std::unique_ptr<automation::ChromiumLauncher> browser;
+std::unique_ptr<cdp::ChromiumLauncher>& browserSlot() {
+    static std::unique_ptr<cdp::ChromiumLauncher> browser;
     return browser;
 }
 
@@ -24,10 +24,10 @@ void stopSharedBrowser() { browserSlot().reset(); }
 
 }  // namespace
 
-automation::ChromiumLauncher* sharedBrowser() {
+cdp::ChromiumLauncher* sharedBrowser() {
     auto& browser = browserSlot();
     if (browser && browser->isRunning()) return browser.get();
-    browser = std::make_unique<automation::ChromiumLauncher>();
+    browser = std::make_unique<cdp::ChromiumLauncher>();
     if (const automation::Status started = browser->start(); !started.ok()) {
         ADD_FAILURE() << "cannot start Chromium: " << started.toString().toStdString();
         browser.reset();

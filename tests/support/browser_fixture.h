@@ -11,16 +11,16 @@
 
 class QTemporaryDir;
 
-namespace automation {
+namespace cdp {
 class ChromiumLauncher;
 class CdpSession;
-}  // namespace automation
+}  // namespace cdp
 
 namespace test_support {
 
 // The headless Chromium shared by all tests of this executable: started at
 // first use, stopped when the application ends. Null when it cannot start.
-automation::ChromiumLauncher* sharedBrowser();
+cdp::ChromiumLauncher* sharedBrowser();
 
 // The file:// address of a file under tests/fixtures, e.g.
 // fixtureUrl("automation/members.html").
@@ -38,10 +38,8 @@ public:
 
     // False when the browser or the page could not be had.
     [[nodiscard]] bool isOpen() const { return session_ != nullptr; }
-    [[nodiscard]] automation::CdpSession& session() const { return *session_; }
-    [[nodiscard]] const std::shared_ptr<automation::CdpSession>& sharedSession() const {
-        return session_;
-    }
+    [[nodiscard]] cdp::CdpSession& session() const { return *session_; }
+    [[nodiscard]] const std::shared_ptr<cdp::CdpSession>& sharedSession() const { return session_; }
 
     // Adds a script that runs in every document loaded from now on, before
     // the document's own scripts.
@@ -59,7 +57,7 @@ public:
     QJsonValue evaluate(std::string_view expression);
 
 private:
-    std::shared_ptr<automation::CdpSession> session_;
+    std::shared_ptr<cdp::CdpSession> session_;
     std::unique_ptr<QTemporaryDir> htmlDir_;
     int htmlFiles_ = 0;
 };

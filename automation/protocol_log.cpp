@@ -1,9 +1,0 @@
-#include "automation/protocol_log.h"
-
-namespace automation {
-
-// Warnings and above only by default: the library logs failures as info and
-// traffic as debug, so nothing shows unless asked for.
-Q_LOGGING_CATEGORY(protocolLog, "scriptmaker.protocol", QtWarningMsg)
-
-}  // namespace automation

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "automation/automation_object.h"
+#include "cdp/cdp_connection.h"
+
+namespace cdp {
+
+// One page (a DevTools target) reached over a connection: either a
+// flattened session on a browser-level connection (a page we created in a
+// browser we launched) or a connection that is itself a page endpoint (the
+// embedded engine's view). Owned through shared_ptr: every remote object of
+// the page keeps its session alive.
+//
+// Every new document of the page gets the binder before its own scripts run.
+class CdpSession : public std::enable_shared_from_this<CdpSession> {
+public:
+    // Creates a blank page target on a browser-level connection and attaches
+    // to it. Null (and `status`, when given, says why) when the browser does
+    // not finish that within `timeoutMs`, which bounds the whole set-up
+    // (< 0: each step the connection's default).
+    static std::shared_ptr<CdpSession> createPage(std::shared_ptr<CdpConnection> connection,
+                                                  int timeoutMs = -1,
+                                                  automation::Status* status = nullptr);
+    // Uses a connection to a page endpoint (ws://.../devtools/page/<id>); the
+    // set-up takes at most `timeoutMs` in all.
+    static std::shared_ptr<CdpSession> forPageEndpoint(std::shared_ptr<CdpConnection> connection,
+                                                       int timeoutMs = -1,
+                                                       automation::Status* status = nullptr);
+
+    ~CdpSession();
+    CdpSession(const CdpSession&) = delete;
+    CdpSession& operator=(const CdpSession&) = delete;
+
+    CdpResult call(const QString& method, const QJsonObject& params = {}, int timeoutMs = -1);
+    void post(const QString& method, const QJsonObject& params = {});
+
+    // Adds a script that runs in every new document of this page (and its
+    // frames) before the document's own scripts. Affects documents created
+    // after the call. A failure when the browser refused or did not answer.
+    automation::Status addScriptToNewDocuments(const QString& source, int timeoutMs = -1);
+
+    // Navigates the page and waits until the new document's load event, at
+    // most `timeoutMs` (< 0: the connection's default). A failure says
+    // which, its detail in words for the user: the network error
+    // (Failure::Unreachable, "cannot load ..."), the time-out ("... did not
+    // load within ... s"), the refusal ("the browser refused to load ...")
+    // or the lost browser ("the browser went away").
+    automation::Status navigate(const QString& url, int timeoutMs = -1);
+
+    // Learns the page's main frame, so that followNavigation() tells the
+    // page's own navigations from those of its frames. Called once; a
+    // failure when the page does not tell its frames.
+    automation::Status trackNavigation(int timeoutMs = -1);
+
+    // What followNavigation() saw.
+    enum class Navigation {
+        None,      // the action started no navigation of the page
+        Loaded,    // it did, and the new document has loaded
+        Stopped,   // it did, and the navigation ended without a new document
+        TimedOut,  // it did, and the new document did not load in time
+        Gone,      // the browser went away
+    };
+    // Runs `action` (one or more page operations) and, when it started a
+    // navigation of the page's main frame (a link, a form, a script setting
+    // the location), waits for the new document's load, at most `timeoutMs`
+    // (< 0: the connection's default). Needs trackNavigation() first.
+    Navigation followNavigation(const std::function<void()>& action, int timeoutMs = -1);
+
+    // The page's current document; empty when it cannot be had.
+    automation::AutomationObject document(int timeoutMs = -1);
+
+    // Evaluates `expression` in the page and returns its value as JSON (for
+    // tests and tools; page exceptions give Failure::Threw with their text).
+    std::variant<QJsonValue, automation::Status> evaluate(const QString& expression,
+                                                          int timeoutMs = -1);
+
+    // Whether the page's alert, confirm, prompt and before-unload dialogs are
+    // accepted as soon as they open. On for pages this session created (a
+    // headless page has nobody to answer them, and the page stands still
+    // until one is answered); off for a page endpoint, whose embedder shows
+    // the dialog to the user.
+    void setAcceptDialogs(bool accept) { acceptDialogs_ = accept; }
+
+    // Closes the page target, when this session created it. Later calls fail.
+    void closePage();
+
+    [[nodiscard]] bool isConnected() const;
+    [[nodiscard]] const QString& targetId() const { return targetId_; }
+    [[nodiscard]] const QString& sessionId() const { return sessionId_; }
+    [[nodiscard]] CdpConnection& connection() const { return *connection_; }
+    [[nodiscard]] const std::shared_ptr<CdpConnection>& sharedConnection() const {
+        return connection_;
+    }
+
+private:
+    CdpSession(std::shared_ptr<CdpConnection> connection, QString targetId, QString sessionId,
+               bool ownsTarget);
+    automation::Status prepare(const QDeadlineTimer& deadline);
+    automation::Status load(const QString& url, int timeoutMs);
+
+    std::shared_ptr<CdpConnection> connection_;
+    QString targetId_;
+    QString sessionId_;
+    bool ownsTarget_ = false;
+    bool closed_ = false;
+    bool acceptDialogs_ = false;
+    void onEvent(const QString& method, const QJsonObject& params);
+
+    int loadEvents_ = 0;
+    bool lifecycleEvents_ = false;
+    QSet<QString> loadedLoaders_;  // loaders whose document fired its load event
+
+    // Navigation of the main frame, as the page's events tell it.
+    QString mainFrame_;
+    int requests_ = 0;   // navigations requested or loads started
+    int stops_ = 0;      // loads that ended, with a document or without
+    QString committed_;  // loader of the last document committed
+    int commits_ = 0;
+    int eventHandler_ = 0;
+};
+
+}  // namespace cdp

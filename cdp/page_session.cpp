@@ -1,0 +1,213 @@
+#include "cdp/page_session.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include "automation/nested_wait.h"
+#include "cdp/cdp_connection.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
+#include "cdp/endpoint.h"
+#include "page/compatibility_layer.h"
+#include "page/web_page.h"
+
+Q_LOGGING_CATEGORY(lcPageSession, "scriptmaker.page.session", QtWarningMsg)
+
+namespace cdp {
+
+namespace {
+
+using automation::Failure;
+using automation::Status;
+
+// Logs a failure of the session's set-up and hands it to the caller that
+// asked for it.
+void fail(automation::Status* status, automation::Status failure) {
+    qCInfo(lcPageSession).noquote() << failure.toString();
+    if (status) *status = std::move(failure);
+}
+
+}  // namespace
+
+std::unique_ptr<PageSession> PageSession::launch(const LaunchOptions& options,
+                                                 automation::Status* status) {
+    ChromiumLauncher::Options launch;
+    launch.executable = options.executable;
+    launch.headless = !options.visible;
+    launch.extraArguments = options.extraArguments;
+    launch.startTimeoutMs = options.startTimeoutMs;
+    auto browser = std::make_shared<ChromiumLauncher>(launch);
+    if (automation::Status started = browser->start(); !started.ok()) {
+        fail(status, std::move(started));
+        return nullptr;
+    }
+    automation::Status opened;
+    auto session = browser->newPage(options.startTimeoutMs, &opened);
+    return ownNewPage(std::move(browser), std::move(session), opened, status);
+}
+
+std::unique_ptr<PageSession> PageSession::connect(const QString& endpoint, int timeoutMs,
+                                                  automation::Status* status) {
+    const QDeadlineTimer deadline(timeoutMs);
+    const QUrl url(endpoint, QUrl::StrictMode);
+    if (!url.isValid()) {
+        fail(status, automation::Status(
+                         automation::Failure::BadArgument,
+                         QStringLiteral("\"%1\" is not a DevTools endpoint: give "
+                                        "http://host:port or ws://host:port/devtools/browser/<id>")
+                             .arg(endpoint)));
+        return nullptr;
+    }
+    // The automation layer finds the socket (on the host given) and opens it.
+    automation::Status connected;
+    auto connection = connectEndpoint(url, automation::remainingMs(deadline), &connected);
+    if (!connection) {
+        fail(status, std::move(connected));
+        return nullptr;
+    }
+    const bool pageEndpoint =
+        (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss")) &&
+        url.path().startsWith(QLatin1String("/devtools/page/"));
+    automation::Status opened;
+    auto session =
+        pageEndpoint
+            ? CdpSession::forPageEndpoint(connection, automation::remainingMs(deadline), &opened)
+            : CdpSession::createPage(connection, automation::remainingMs(deadline), &opened);
+    if (!session) {
+        fail(status,
+             automation::Status(
+                 opened.kind().value_or(automation::Failure::Disconnected),
+                 QStringLiteral("%1 opened no page for us (%2)").arg(endpoint, opened.detail())));
+        return nullptr;
+    }
+    std::unique_ptr<PageSession> page(new PageSession);
+    page->session_ = std::move(session);
+    page->ownsPage_ = !pageEndpoint;
+    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
+    return page;
+}
+
+std::unique_ptr<PageSession> PageSession::adopt(std::shared_ptr<CdpSession> session,
+                                                automation::Status* status) {
+    if (!session || !session->isConnected()) {
+        fail(status, automation::Status(automation::Failure::Disconnected,
+                                        QStringLiteral("no page session")));
+        return nullptr;
+    }
+    std::unique_ptr<PageSession> page(new PageSession);
+    page->session_ = std::move(session);
+    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
+    return page;
+}
+
+automation::Status PageSession::prepare() {
+    if (automation::Status tracked = session_->trackNavigation(); !tracked.ok()) return tracked;
+    if (automation::Status added =
+            session_->addScriptToNewDocuments(page::compatibilityLayerSource());
+        !added.ok()) {
+        return automation::Status(
+            added.kind().value_or(automation::Failure::BadReply),
+            QStringLiteral("the page refused the compatibility layer (%1)").arg(added.detail()));
+    }
+    // The document that is already there gets it too (twice is harmless).
+    session_->evaluate(page::compatibilityLayerSource());
+    return {};
+}
+
+std::unique_ptr<PageSession> PageSession::openAnotherPage(automation::Status* status) {
+    if (!isConnected() || session_->sessionId().isEmpty()) {
+        fail(status, automation::Status(automation::Failure::Disconnected,
+                                        QStringLiteral("no browser to open another page in")));
+        return nullptr;
+    }
+    automation::Status opened;
+    auto session = CdpSession::createPage(session_->sharedConnection(), -1, &opened);
+    return ownNewPage(browser_, std::move(session), opened, status);
+}
+
+std::unique_ptr<PageSession> PageSession::ownNewPage(std::shared_ptr<ChromiumLauncher> browser,
+                                                     std::shared_ptr<CdpSession> session,
+                                                     const automation::Status& opened,
+                                                     automation::Status* status) {
+    if (!session) {
+        fail(status, automation::Status(
+                         opened.kind().value_or(automation::Failure::Disconnected),
+                         QStringLiteral("the browser opened no page (%1)").arg(opened.detail())));
+        return nullptr;
+    }
+    std::unique_ptr<PageSession> page(new PageSession);
+    page->browser_ = std::move(browser);
+    page->session_ = std::move(session);
+    page->ownsPage_ = true;
+    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
+        fail(status, std::move(prepared));
+        return nullptr;
+    }
+    return page;
+}
+
+PageSession::~PageSession() { close(); }
+
+void PageSession::close() {
+    // The last session of a launched browser stops the browser, which
+    // closes the page anyway: no need to wait for the page to close first.
+    const bool stopsBrowser = browser_ && browser_.use_count() == 1;
+    if (session_) {
+        if (ownsPage_ && !stopsBrowser && session_->isConnected()) session_->closePage();
+        session_.reset();
+    }
+    if (stopsBrowser) browser_->stop();
+    browser_.reset();
+}
+
+bool PageSession::isConnected() const { return session_ && session_->isConnected(); }
+
+automation::Status PageSession::navigate(const QString& address, int timeoutMs) {
+    automation::Status loaded = session_
+                                    ? session_->navigate(address, timeoutMs)
+                                    : automation::Status(automation::Failure::Disconnected,
+                                                         QStringLiteral("the browser went away"));
+    if (!loaded.ok()) qCInfo(lcPageSession).noquote() << loaded.toString();
+    return loaded;
+}
+
+bool PageSession::rebind(page::WebPage& page) {
+    page.destroy();
+    if (!isConnected()) return false;
+    const automation::AutomationObject document = session_->document();
+    if (document.isEmpty()) {
+        qCInfo(lcPageSession) << "the page has no document to bind";
+        return false;
+    }
+    return page.attach(&document);
+}
+
+PageSession::Navigation PageSession::followNavigation(const std::function<void()>& action,
+                                                      int timeoutMs) {
+    if (!isConnected()) {
+        action();
+        return Navigation::Gone;
+    }
+    return session_->followNavigation(action, timeoutMs);
+}
+
+QByteArray PageSession::screenshot() {
+    if (!isConnected()) return {};
+    const CdpResult shot =
+        session_->call(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}});
+    const auto* result = std::get_if<QJsonObject>(&shot);
+    if (!result) {
+        qCInfo(lcPageSession) << "the page gave no screenshot";
+        return {};
+    }
+    return QByteArray::fromBase64(result->value("data").toString().toLatin1());
+}
+
+}  // namespace cdp

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "automation/status.h"
+#include "cdp/cdp_session.h"
+
+namespace page {
+class WebPage;
+}  // namespace page
+
+namespace cdp {
+
+class ChromiumLauncher;
+
+// A browser page that the library drives, ready for WebPage: the one entry
+// a user of the library starts with. It opens a page of its own, in a
+// Chromium that it launches (over the DevTools pipe, no port opened) or at a
+// DevTools endpoint that already listens, installs the compatibility layer
+// into every document of the page, navigates and waits for the load, follows
+// the navigations that an operation starts, and binds a WebPage to whatever
+// document is current.
+//
+//     automation::Status status;
+//     auto session = cdp::PageSession::launch({}, &status);
+//     if (session) status = session->navigate("https://example.com/");
+//     if (!status.ok()) ... status.detail() says why
+//     page::WebPage page;
+//     session->rebind(page);
+//     session->followNavigation([&] { page.clickLink("More", 3); });
+//     session->rebind(page);  // the old document is gone after a navigation
+//
+// Calls are synchronous, as everywhere in the library: they wait in a nested
+// event loop on the calling thread. Failures carry their reason in the
+// "scriptmaker.page.session" logging category (silent by default) and in the
+// Status that the call returns or, for the calls that make a session, that
+// the caller passes.
+class PageSession {
+public:
+    struct LaunchOptions {
+        QString executable = QStringLiteral("/usr/bin/chromium");
+        bool visible = false;  // a browser window instead of a headless browser
+        QStringList extraArguments;
+        int startTimeoutMs = 30000;
+    };
+
+    // Launches a Chromium and opens a blank page in it. Null (and `status`
+    // says why) when the browser cannot be started.
+    static std::unique_ptr<PageSession> launch(const LaunchOptions& options,
+                                               automation::Status* status = nullptr);
+
+    // Opens a page of its own at a DevTools endpoint that already listens:
+    // "http://host:port" (its /json/version names the browser's socket) or a
+    // "ws://host:port/devtools/browser/<id>" address. A
+    // "ws://host:port/devtools/page/<id>" address drives that very page
+    // instead, which is then left open at the end. The endpoint may be on
+    // any host. Null (and `status` says why) when it is no endpoint or does
+    // not answer within `timeoutMs`.
+    static std::unique_ptr<PageSession> connect(const QString& endpoint, int timeoutMs,
+                                                automation::Status* status = nullptr);
+
+    // Takes over a page session opened elsewhere (the page stays open at the
+    // end unless that session created it). The current document gets the
+    // compatibility layer as well as every later one.
+    static std::unique_ptr<PageSession> adopt(std::shared_ptr<CdpSession> session,
+                                              automation::Status* status = nullptr);
+
+    // Another page of its own in the same browser or at the same endpoint,
+    // for playing one more script beside this one. The browser stays up as
+    // long as any of its sessions lives. Null (and `status` says why) when
+    // the browser opens no page.
+    std::unique_ptr<PageSession> openAnotherPage(automation::Status* status = nullptr);
+
+    ~PageSession();
+    PageSession(const PageSession&) = delete;
+    PageSession& operator=(const PageSession&) = delete;
+
+    // Loads `address` and waits for the new document's load event, at most
+    // `timeoutMs` (< 0: the connection's default). A failure on a network
+    // error (Failure::Unreachable), a refused address, a time-out or a lost
+    // browser says which, its detail in words for the user.
+    automation::Status navigate(const QString& address, int timeoutMs = -1);
+
+    // Binds `page` to the page's current document. False, and `page` left
+    // unbound, when the page has no document or the browser is gone.
+    bool rebind(page::WebPage& page);
+
+    // What followNavigation() saw.
+    using Navigation = CdpSession::Navigation;
+    // Runs `action` (one or more page operations) and, when it started a
+    // navigation of the page (a link, a form, a script setting the
+    // location), waits for the new document's load, at most `timeoutMs`.
+    Navigation followNavigation(const std::function<void()>& action, int timeoutMs = -1);
+
+    // The page as a PNG image; empty when it cannot be had.
+    QByteArray screenshot();
+
+    // Whether the browser still answers on the connection.
+    [[nodiscard]] bool isConnected() const;
+    // The launched browser; null for an endpoint.
+    [[nodiscard]] ChromiumLauncher* browser() const { return browser_.get(); }
+    [[nodiscard]] CdpSession& session() const { return *session_; }
+
+    // Closes the page (when this session opened it) and stops the browser
+    // (when it launched it). The destructor does the same.
+    void close();
+
+private:
+    PageSession() = default;
+    // A page this session opened (`session`, none when opening failed with
+    // `opened`) in `browser` (none for a browser it connected to), made
+    // ready for use; it is closed with the session.
+    static std::unique_ptr<PageSession> ownNewPage(std::shared_ptr<ChromiumLauncher> browser,
+                                                   std::shared_ptr<CdpSession> session,
+                                                   const automation::Status& opened,
+                                                   automation::Status* status);
+    automation::Status prepare();
+
+    std::shared_ptr<ChromiumLauncher> browser_;
+    std::shared_ptr<CdpSession> session_;
+    bool ownsPage_ = false;
+};
+
+}  // namespace cdp

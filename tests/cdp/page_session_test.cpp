@@ -1,0 +1,244 @@
+// The library's entry: a page in a launched browser with the compatibility
+// layer in every document, navigation with its load, following the
+// navigations that operations start, and re-binding a WebPage.
+#include "cdp/page_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonValue>
+#include <QTcpServer>
+
+#include "automation/late_bound.h"
+#include "cdp/cdp_remote_object.h"
+#include "cdp/cdp_session.h"
+#include "cdp/chromium_launcher.h"
+#include "page/web_page.h"
+#include "tests/support/fixture_server.h"
+
+namespace {
+
+using cdp::PageSession;
+using Navigation = PageSession::Navigation;
+
+class PageSessionTest : public testing::Test {
+protected:
+    // One launched browser for the suite; each test opens a page of its own.
+    static void SetUpTestSuite() {
+        automation::Status status;
+        first() = PageSession::launch({}, &status);
+        ASSERT_TRUE(first()) << status.toString().toStdString();
+    }
+    static void TearDownTestSuite() { first().reset(); }
+    static std::unique_ptr<PageSession>& first() {
+        static std::unique_ptr<PageSession> session;
+        return session;
+    }
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+        return fixtures;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(first());
+        ASSERT_NE(server().port(), 0);
+        server().clearRequests();
+        automation::Status status;
+        session = first()->openAnotherPage(&status);
+        ASSERT_TRUE(session) << status.toString().toStdString();
+        liveBefore = cdp::CdpRemoteObject::liveCount();
+    }
+    void TearDown() override {
+        page.destroy();
+        // Every object that the operations obtained was released again.
+        EXPECT_EQ(cdp::CdpRemoteObject::liveCount(), liveBefore);
+        session.reset();
+    }
+
+    QString url(const char* path) { return server().url(QString::fromLatin1(path)); }
+    void open(const char* path) {
+        const automation::Status loaded = session->navigate(url(path));
+        ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
+        ASSERT_TRUE(session->rebind(page));
+    }
+    std::string title() { return automation::readText(page.document, "title"); }
+    QJsonValue evaluate(const char* expression) {
+        auto value = session->session().evaluate(QString::fromLatin1(expression));
+        const auto* json = std::get_if<QJsonValue>(&value);
+        return json ? *json : QJsonValue(QJsonValue::Undefined);
+    }
+
+    std::unique_ptr<PageSession> session;
+    page::WebPage page;
+    long liveBefore = 0;
+};
+
+TEST_F(PageSessionTest, OpensAPageWithTheCompatibilityLayerAndBindsItsDocument) {
+    open("/login.html");
+    EXPECT_EQ(title(), "login");
+    EXPECT_TRUE(page.setValue("user", 0, "张三"));
+    EXPECT_EQ(page.getValue("user", 0), "张三");
+    // The old document-model members are there before the page's scripts.
+    EXPECT_EQ(evaluate("typeof document.parentWindow + ' ' + typeof window.execScript"),
+              QJsonValue("object function"));
+    // The page is a target of its own, not the first session's.
+    EXPECT_NE(session->session().targetId(), first()->session().targetId());
+}
+
+TEST_F(PageSessionTest, FollowsALinkAndRebindsToTheNewDocument) {
+    open("/next.html");
+    page::WebPage old = page.copy();
+    EXPECT_EQ(session->followNavigation([&] { EXPECT_TRUE(page.clickLink("下一步", 3)); }),
+              Navigation::Loaded);
+    // The new document has loaded: its field is there at once.
+    ASSERT_TRUE(session->rebind(page));
+    EXPECT_EQ(title(), "post");
+    EXPECT_TRUE(page.setValue("commentBox", 0, "hello"));
+    EXPECT_EQ(evaluate("document.getElementById('commentBox').value"), QJsonValue("hello"));
+    EXPECT_EQ(evaluate("typeof document.parentWindow"), QJsonValue("object"));
+    // The page bound before the navigation is left with a dead document.
+    EXPECT_EQ(automation::readText(old.document, "title"), "");
+    old.destroy();
+}
+
+TEST_F(PageSessionTest, FollowsAFormThatSubmitsFromAScript) {
+    open("/login.html");
+    page.setValue("user", 0, "u1");
+    EXPECT_EQ(session->followNavigation(
+                  [&] { page.runScript("document.forms[0].submit()", "JavaScript"); }),
+              Navigation::Loaded);
+    ASSERT_TRUE(server().waitForRequest("/next.html?user=u1"));
+    ASSERT_TRUE(session->rebind(page));
+    EXPECT_EQ(title(), "next");
+}
+
+TEST_F(PageSessionTest, AnActionWithoutNavigationIsNotWaitedFor) {
+    open("/next.html");
+    // A link to "#" stays in the document; a failed click does nothing.
+    const Navigation fragment = session->followNavigation([&] { page.clickLink("stay", 0); });
+    EXPECT_TRUE(fragment == Navigation::None || fragment == Navigation::Stopped) << int(fragment);
+    EXPECT_EQ(session->followNavigation([&] { page.clickLink("nothing here", 3); }),
+              Navigation::None);
+    EXPECT_EQ(title(), "next");
+}
+
+TEST_F(PageSessionTest, ALoadThatFailsSaysWhy) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const automation::Status loaded =
+        session->navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    EXPECT_TRUE(loaded.is(automation::Failure::Unreachable)) << loaded.toString().toStdString();
+    EXPECT_TRUE(loaded.detail().contains("ERR_CONNECTION_REFUSED"))
+        << loaded.toString().toStdString();
+}
+
+TEST_F(PageSessionTest, GivesAScreenshot) {
+    open("/login.html");
+    const QByteArray png = session->screenshot();
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+}
+
+TEST(PageSessionEndpoint, RefusesWhatIsNotAnEndpointAndSaysWhy) {
+    struct Case {
+        QString endpoint;
+        automation::Failure kind;
+        QString reasonPart;
+    };
+    using automation::Failure;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+    const Case cases[] = {
+        {"file:///tmp", Failure::BadArgument, "is not a DevTools endpoint"},
+        {"127.0.0.1:9222", Failure::BadArgument, "is not a DevTools endpoint"},
+        {"http://127.0.0.1:" + closedPort, Failure::Unreachable, "cannot reach"},
+        {"ws://127.0.0.1:" + closedPort + "/devtools/browser/x", Failure::Unreachable,
+         "cannot open the DevTools socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint.toStdString());
+        automation::Status status;
+        EXPECT_FALSE(PageSession::connect(c.endpoint, 5000, &status));
+        EXPECT_TRUE(status.is(c.kind)) << status.toString().toStdString();
+        EXPECT_TRUE(status.detail().contains(c.reasonPart)) << status.toString().toStdString();
+    }
+}
+
+// An endpoint on a host other than 127.0.0.1 (here its name): the browser's
+// http address and a page's socket address.
+TEST(PageSessionEndpoint, ConnectsOnTheHostGiven) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    cdp::ChromiumLauncher::Options options;
+    options.extraArguments << QStringLiteral("--remote-debugging-port=%1").arg(port);
+    cdp::ChromiumLauncher browser(options);
+    const automation::Status started = browser.start();
+    ASSERT_TRUE(started.ok()) << started.toString().toStdString();
+    auto existing = browser.newPage();
+    ASSERT_TRUE(existing);
+    struct Case {
+        QString endpoint;
+        bool ownPage;  // a page of its own, or the very page the address names
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://localhost:%1").arg(port), true},
+        {QStringLiteral("ws://localhost:%1/devtools/page/%2").arg(port).arg(existing->targetId()),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint.toStdString());
+        automation::Status status;
+        auto session = PageSession::connect(c.endpoint, 10000, &status);
+        ASSERT_TRUE(session) << status.toString().toStdString();
+        const automation::Status loaded =
+            session->navigate(QStringLiteral("data:text/html,<title>reached</title>"));
+        ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
+        page::WebPage page;
+        ASSERT_TRUE(session->rebind(page));
+        EXPECT_EQ(automation::readText(page.document, "title"), "reached");
+        page.destroy();
+        // The page that was there before is the one driven only when the
+        // address named it.
+        const auto title = existing->evaluate(QStringLiteral("document.title"));
+        ASSERT_TRUE(std::holds_alternative<QJsonValue>(title));
+        EXPECT_EQ(std::get<QJsonValue>(title) == QJsonValue("reached"), !c.ownPage);
+    }
+}
+
+TEST(PageSessionLaunch, ABrowserThatCannotStartSaysWhy) {
+    PageSession::LaunchOptions options;
+    options.executable = QStringLiteral("/nonexistent/chromium");
+    automation::Status status;
+    EXPECT_FALSE(PageSession::launch(options, &status));
+    EXPECT_TRUE(status.is(automation::Failure::NotStarted)) << status.toString().toStdString();
+    EXPECT_TRUE(status.detail().contains("/nonexistent/chromium"))
+        << status.toString().toStdString();
+}
+
+TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument) {
+    cdp::ChromiumLauncher browser;
+    const automation::Status started = browser.start();
+    ASSERT_TRUE(started.ok()) << started.toString().toStdString();
+    auto raw = browser.newPage();
+    ASSERT_TRUE(raw);
+    ASSERT_TRUE(raw->navigate("data:text/html,<title>plain</title>"));
+    auto session = PageSession::adopt(raw);
+    ASSERT_TRUE(session);
+    page::WebPage page;
+    ASSERT_TRUE(session->rebind(page));
+    EXPECT_EQ(automation::readText(page.document, "title"), "plain");
+    auto value = raw->evaluate("typeof document.parentWindow");
+    ASSERT_TRUE(std::holds_alternative<QJsonValue>(value));
+    EXPECT_EQ(std::get<QJsonValue>(value), QJsonValue("object"));
+    // A browser that goes away leaves the page unbound, with no hang.
+    browser.kill();
+    EXPECT_FALSE(session->rebind(page));
+    EXPECT_TRUE(page.document.isEmpty());
+    EXPECT_FALSE(session->isConnected());
+}
+
+}  // namespace
