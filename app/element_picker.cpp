@@ -331,13 +331,12 @@ void ElementPicker::sendPick(bool release, ScreenPoint point) {
     // A model that can only answer at once still answers within the budget.
     const automation::WaitBudget budget(budget_);
     marks::pickLater(document, at->x, at->y, !release,
-                     [self, token](std::variant<marks::ElementReading, Failure> answer) {
+                     [self, token](automation::Result<marks::ElementReading> answer) {
                          if (self) self->pickAnswered(token, std::move(answer));
                      });
 }
 
-void ElementPicker::pickAnswered(unsigned token,
-                                 std::variant<marks::ElementReading, Failure> answer) {
+void ElementPicker::pickAnswered(unsigned token, automation::Result<marks::ElementReading> answer) {
     // The answer of a pick that was given up on comes too late to matter.
     if (!sent_ || sent_->token != token) return;
     unansweredTimer_.stop();
@@ -359,7 +358,7 @@ void ElementPicker::pickAnswered(unsigned token,
             }
             endPageDrag();
         }
-    } else if (const Failure failure = std::get<Failure>(answer); pageDidNotAnswer(failure)) {
+    } else if (const Failure failure = automation::failureIn(answer); pageDidNotAnswer(failure)) {
         // The document went away (the page navigated): pick again from the
         // window's new one.
         if (dragWindow_ == pick.window) {
@@ -486,8 +485,8 @@ PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptio
         if (outOfTime()) return PickOutcome::Dropped;
     } else {
         auto answer = marks::pickAt(document, x, y, options.dragging);
-        if (reuse && std::holds_alternative<Failure>(answer) &&
-            std::get<Failure>(answer) == Failure::Disconnected && !outOfTime()) {
+        if (reuse && automation::isFailure(answer) &&
+            automation::failureIn(answer) == Failure::Disconnected && !outOfTime()) {
             document = browserDocumentOfWindow(target);
             if (document.isEmpty()) {
                 if (outOfTime()) return PickOutcome::Dropped;
@@ -499,7 +498,7 @@ PickOutcome pickElementAt(MainWindow& window, ScreenPoint point, const PickOptio
             // The window has no document any more: the fields end up empty.
         } else if (auto* found = std::get_if<marks::ElementReading>(&answer)) {
             reading = std::move(*found);
-        } else if (pageDidNotAnswer(std::get<Failure>(answer)) || outOfTime()) {
+        } else if (pageDidNotAnswer(automation::failureIn(answer)) || outOfTime()) {
             if (options.document != nullptr) *options.document = std::move(document);
             return PickOutcome::Dropped;
         } else {

@@ -133,8 +133,7 @@ private:
     void schedule(std::chrono::milliseconds delay);
     void runPendingPick();
     void sendPick(bool release, platform::ScreenPoint point);
-    void pickAnswered(unsigned token,
-                      std::variant<marks::ElementReading, automation::Failure> answer);
+    void pickAnswered(unsigned token, automation::Result<marks::ElementReading> answer);
     void giveUpSentPick();
     void show(const marks::ElementReading& reading, const SentPick& pick);
     void finishDrag();

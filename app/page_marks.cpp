@@ -15,6 +15,7 @@ namespace {
 
 using automation::AutomationObject;
 using automation::Failure;
+using automation::Result;
 
 const std::string& marksSource() {
     static const std::string source =
@@ -36,18 +37,16 @@ automation::Arguments argumentsOf(const char* action, std::int32_t x, std::int32
     return {std::string(action), stateKey(), x, y, std::int32_t(dragging ? 1 : 0)};
 }
 
-std::variant<std::string, Failure> textOf(
-    const std::variant<automation::AutomationValue, Failure>& answer) {
-    if (const auto* failure = std::get_if<Failure>(&answer)) return *failure;
+Result<std::string> textOf(const automation::Result<automation::AutomationValue>& answer) {
+    if (const auto failure = answer.failure()) return *failure;
     const auto* text =
         std::get_if<std::string>(&std::get<automation::AutomationValue>(answer).storage());
     if (text == nullptr) return Failure::BadReply;
     return *text;
 }
 
-std::variant<std::string, Failure> run(const AutomationObject& object, const char* action,
-                                       std::int32_t x = 0, std::int32_t y = 0,
-                                       bool dragging = false) {
+Result<std::string> run(const AutomationObject& object, const char* action, std::int32_t x = 0,
+                        std::int32_t y = 0, bool dragging = false) {
     if (object.isEmpty()) return Failure::EmptyObject;
     if (marksSource().empty()) return Failure::NotBound;
     return textOf(object.remote()->runFunction(marksSource(), argumentsOf(action, x, y, dragging),
@@ -56,7 +55,7 @@ std::variant<std::string, Failure> run(const AutomationObject& object, const cha
 
 // `run` without waiting; `done` gets the text from the event loop.
 void runLater(const AutomationObject& object, const char* action, std::int32_t x, std::int32_t y,
-              bool dragging, std::function<void(std::variant<std::string, Failure>)> done) {
+              bool dragging, std::function<void(Result<std::string>)> done) {
     if (object.isEmpty() || marksSource().empty()) {
         const Failure failure = object.isEmpty() ? Failure::EmptyObject : Failure::NotBound;
         QTimer::singleShot(0, [done = std::move(done), failure] { done(failure); });
@@ -64,12 +63,12 @@ void runLater(const AutomationObject& object, const char* action, std::int32_t x
     }
     object.remote()->runFunctionLater(
         marksSource(), argumentsOf(action, x, y, dragging), automation::ResultKind::Text,
-        [done = std::move(done)](std::variant<automation::AutomationValue, Failure> answer) {
+        [done = std::move(done)](automation::Result<automation::AutomationValue> answer) {
             done(textOf(answer));
         });
 }
 
-bool ran(const std::variant<std::string, Failure>& answer, const char* expected) {
+bool ran(const Result<std::string>& answer, const char* expected) {
     const auto* text = std::get_if<std::string>(&answer);
     return text != nullptr && *text == expected;
 }
@@ -143,10 +142,10 @@ std::optional<ElementReading> parseReading(const std::string& json) {
 
 }  // namespace
 
-std::variant<ElementReading, Failure> pickAt(const AutomationObject& document, std::int32_t x,
-                                             std::int32_t y, bool dragging) {
+automation::Result<ElementReading> pickAt(const AutomationObject& document, std::int32_t x,
+                                          std::int32_t y, bool dragging) {
     const auto answer = run(document, "pick", x, y, dragging);
-    if (const auto* failure = std::get_if<Failure>(&answer)) return *failure;
+    if (const auto failure = answer.failure()) return *failure;
     if (auto reading = parseReading(std::get<std::string>(answer))) return *std::move(reading);
     return Failure::BadReply;
 }
@@ -154,8 +153,8 @@ std::variant<ElementReading, Failure> pickAt(const AutomationObject& document, s
 void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y, bool dragging,
                PickAnswer done) {
     runLater(document, "pick", x, y, dragging,
-             [done = std::move(done)](std::variant<std::string, Failure> answer) {
-                 if (const auto* failure = std::get_if<Failure>(&answer)) return done(*failure);
+             [done = std::move(done)](Result<std::string> answer) {
+                 if (const auto failure = answer.failure()) return done(*failure);
                  if (auto reading = parseReading(std::get<std::string>(answer)))
                      return done(*std::move(reading));
                  done(Failure::BadReply);
@@ -163,7 +162,7 @@ void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y,
 }
 
 void endDragLater(const AutomationObject& document) {
-    runLater(document, "clear", 0, 0, false, [](const std::variant<std::string, Failure>&) {});
+    runLater(document, "clear", 0, 0, false, [](const Result<std::string>&) {});
 }
 
 bool flash(const AutomationObject& element) { return ran(run(element, "flash"), "flashed"); }

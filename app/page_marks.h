@@ -62,12 +62,12 @@ struct ElementReading {
 // until the drag ends (endDrag). A failure says why nothing came back: the
 // page did not answer in time, the model runs no script, or the page's
 // answer could not be used (Failure::BadReply).
-std::variant<ElementReading, automation::Failure> pickAt(
-    const automation::AutomationObject& document, std::int32_t x, std::int32_t y, bool dragging);
+automation::Result<ElementReading> pickAt(const automation::AutomationObject& document,
+                                          std::int32_t x, std::int32_t y, bool dragging);
 
 // pickAt without waiting: `done` gets the reading (or why there is none)
 // from the event loop once the page answers, and never when it does not.
-using PickAnswer = std::function<void(std::variant<ElementReading, automation::Failure>)>;
+using PickAnswer = std::function<void(automation::Result<ElementReading>)>;
 void pickLater(const automation::AutomationObject& document, std::int32_t x, std::int32_t y,
                bool dragging, PickAnswer done);
 

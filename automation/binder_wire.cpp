@@ -17,7 +17,7 @@ bool writeObject(const AutomationObject& object, ArgumentWriter& writer) {
 
 }  // namespace
 
-std::variant<AutomationValue, Failure> decodeReply(Reply reply, ResultKind wanted) {
+Result<AutomationValue> decodeReply(Reply reply, ResultKind wanted) {
     using Type = Reply::Type;
     switch (wanted) {
         case ResultKind::None:

@@ -35,7 +35,7 @@ struct Reply {
 // number for Number (NaN and the infinities included), a truth value for
 // Boolean, an object or null (an empty holder) for Object, anything for
 // Value; nothing for None.
-std::variant<AutomationValue, Failure> decodeReply(Reply reply, ResultKind wanted);
+Result<AutomationValue> decodeReply(Reply reply, ResultKind wanted);
 
 // A text from the page as the caller gets it: UTF-8, cut at its first NUL.
 std::string textUpToNul(const QString& text);

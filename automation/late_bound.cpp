@@ -7,10 +7,10 @@
 namespace automation {
 
 // Why a late-bound call came back empty. Silent by default, like the
-// protocol category: QT_LOGGING_RULES="scriptmaker.binding.info=true" shows
+// protocol category: QT_LOGGING_RULES="pageautomation.binding.info=true" shows
 // each failed call with its kind and reason, and each call for an object that
 // gave none (the usual first step of an operation on a missing element).
-Q_LOGGING_CATEGORY(bindingLog, "scriptmaker.binding", QtWarningMsg)
+Q_LOGGING_CATEGORY(bindingLog, "pageautomation.binding", QtWarningMsg)
 
 namespace {
 
@@ -73,9 +73,9 @@ QString callText(std::string_view name, const Arguments& arguments) {
     return text + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-std::variant<AutomationValue, Failure> run(const AutomationObject& object, std::string_view name,
-                                           std::span<const MemberKind> kinds,
-                                           const Arguments& arguments, ResultKind wanted) {
+Result<AutomationValue> run(const AutomationObject& object, std::string_view name,
+                            std::span<const MemberKind> kinds, const Arguments& arguments,
+                            ResultKind wanted) {
     if (object.isEmpty()) {
         qCInfo(bindingLog).noquote()
             << callText(name, arguments)
@@ -90,7 +90,7 @@ std::variant<AutomationValue, Failure> run(const AutomationObject& object, std::
         return *scope.fatal;
     }
     auto outcome = object.remote()->invoke(Invocation{name, kinds, arguments, wanted});
-    if (const auto* failure = std::get_if<Failure>(&outcome)) {
+    if (const auto failure = outcome.failure()) {
         if (scope.depth > 0 && isFatal(*failure)) scope.fatal = *failure;
         qCInfo(bindingLog).noquote() << callText(name, arguments)
                                      << "failed:" << Status(*failure, reason(*failure)).toString();
@@ -105,8 +105,8 @@ std::variant<AutomationValue, Failure> run(const AutomationObject& object, std::
 }
 
 template <typename T>
-Checked<T> checked(std::variant<AutomationValue, Failure>&& outcome) {
-    if (const auto* failure = std::get_if<Failure>(&outcome)) return *failure;
+Result<T> checked(Result<AutomationValue>&& outcome) {
+    if (const auto failure = outcome.failure()) return *failure;
     const auto& storage = std::get<AutomationValue>(outcome).storage();
     if constexpr (std::is_same_v<T, AutomationObject>) {
         if (const auto* object = std::get_if<AutomationObject>(&storage))
@@ -120,7 +120,7 @@ Checked<T> checked(std::variant<AutomationValue, Failure>&& outcome) {
 }
 
 template <typename T>
-T take(std::variant<AutomationValue, Failure>&& outcome, T fallback) {
+T take(Result<AutomationValue>&& outcome, T fallback) {
     auto* value = std::get_if<AutomationValue>(&outcome);
     if (!value) return fallback;
     // The storage is const; objects are moved out through a duplicate.
@@ -158,16 +158,16 @@ AutomationValue readProperty(const AutomationObject& object, std::string_view na
     return {};
 }
 
-Checked<std::string> readTextChecked(const AutomationObject& object, std::string_view name) {
+Result<std::string> readTextChecked(const AutomationObject& object, std::string_view name) {
     return checked<std::string>(run(object, name, kReadKinds, kNoArguments, ResultKind::Text));
 }
 
-Checked<double> readNumberChecked(const AutomationObject& object, std::string_view name) {
+Result<double> readNumberChecked(const AutomationObject& object, std::string_view name) {
     return checked<double>(run(object, name, kReadKinds, kNoArguments, ResultKind::Number));
 }
 
-Checked<AutomationObject> callForObjectChecked(const AutomationObject& object,
-                                               std::string_view name, const Arguments& arguments) {
+Result<AutomationObject> callForObjectChecked(const AutomationObject& object, std::string_view name,
+                                              const Arguments& arguments) {
     return checked<AutomationObject>(run(object, name, kCallKinds, arguments, ResultKind::Object));
 }
 

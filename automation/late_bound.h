@@ -49,11 +49,10 @@ AutomationValue readProperty(const AutomationObject& object, std::string_view na
 template <typename T>
 using Checked = std::variant<T, Failure>;
 
-Checked<std::string> readTextChecked(const AutomationObject& object, std::string_view name);
-Checked<double> readNumberChecked(const AutomationObject& object, std::string_view name);
-Checked<AutomationObject> callForObjectChecked(const AutomationObject& object,
-                                               std::string_view name,
-                                               const Arguments& arguments = {});
+Result<std::string> readTextChecked(const AutomationObject& object, std::string_view name);
+Result<double> readNumberChecked(const AutomationObject& object, std::string_view name);
+Result<AutomationObject> callForObjectChecked(const AutomationObject& object, std::string_view name,
+                                              const Arguments& arguments = {});
 
 // While one lives on this thread, the first call that fails fatally (a
 // time-out, a lost browser) makes every later late-bound call on this thread

@@ -7,9 +7,9 @@
 
 namespace automation {
 
-std::variant<AutomationValue, Failure> RemoteObject::runFunction(std::string_view /*source*/,
-                                                                 const Arguments& /*arguments*/,
-                                                                 ResultKind /*wanted*/) {
+Result<AutomationValue> RemoteObject::runFunction(std::string_view /*source*/,
+                                                  const Arguments& /*arguments*/,
+                                                  ResultKind /*wanted*/) {
     return Failure::NotBound;
 }
 
@@ -21,11 +21,11 @@ void RemoteObject::runFunctionLater(std::string_view source, const Arguments& ar
     });
 }
 
-std::variant<TextBatchResult, Failure> RemoteObject::readTexts(const TextBatch& /*batch*/) {
+Result<TextBatchResult> RemoteObject::readTexts(const TextBatch& /*batch*/) {
     return Failure::NotBound;
 }
 
-std::variant<AutomationValue, Failure> RemoteObject::keptCandidate(std::int32_t /*index*/) {
+Result<AutomationValue> RemoteObject::keptCandidate(std::int32_t /*index*/) {
     return Failure::NotBound;
 }
 

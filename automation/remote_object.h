@@ -81,16 +81,15 @@ public:
 
     // Binds `name` with the kinds of the invocation, in order, invokes the
     // first kind that binds and converts the result as wanted. Never throws.
-    virtual std::variant<AutomationValue, Failure> invoke(const Invocation& invocation) = 0;
+    virtual Result<AutomationValue> invoke(const Invocation& invocation) = 0;
 
     // Runs a function of the object's model with the object as `this`, in
     // one round trip: `source` is a JavaScript function expression, called
     // with the arguments converted as for invoke(). This is how a layer above
     // runs a whole walk over a collection where the objects live instead of
     // one call per element. Models that run no script answer NotBound.
-    virtual std::variant<AutomationValue, Failure> runFunction(std::string_view source,
-                                                               const Arguments& arguments,
-                                                               ResultKind wanted);
+    virtual Result<AutomationValue> runFunction(std::string_view source, const Arguments& arguments,
+                                                ResultKind wanted);
 
     // runFunction without waiting for the answer: `done` gets it later, from
     // this thread's event loop, never from inside this call, and not at all
@@ -98,20 +97,20 @@ public:
     // thread for a page (the picker, while the pointer moves) sends its
     // call and goes on. Models that cannot answer later run the call now
     // and deliver its answer from the event loop all the same.
-    using FunctionAnswer = std::function<void(std::variant<AutomationValue, Failure>)>;
+    using FunctionAnswer = std::function<void(Result<AutomationValue>)>;
     virtual void runFunctionLater(std::string_view source, const Arguments& arguments,
                                   ResultKind wanted, FunctionAnswer done);
 
     // Reads texts of many candidates of this collection in one round trip
     // (see TextBatch). Models that cannot answer NotBound, and the caller
     // reads one candidate at a time instead.
-    virtual std::variant<TextBatchResult, Failure> readTexts(const TextBatch& batch);
+    virtual Result<TextBatchResult> readTexts(const TextBatch& batch);
 
     // The candidate kept at `index` (0-based, in the order of `positions`)
     // by the last readTexts on this collection: the very object whose text
     // was read, whatever the collection holds now. An empty holder when
     // there is none. Models without batch reads answer NotBound.
-    virtual std::variant<AutomationValue, Failure> keptCandidate(std::int32_t index);
+    virtual Result<AutomationValue> keptCandidate(std::int32_t index);
 };
 
 }  // namespace automation

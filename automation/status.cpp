@@ -28,10 +28,21 @@ const char* failureName(Failure failure) {
     return "unknown";
 }
 
+QString Status::message() const {
+    QString text = detail_;
+    for (const Status* cause = cause_.get(); cause != nullptr; cause = cause->cause_.get()) {
+        if (cause->detail_.isEmpty()) continue;
+        if (!text.isEmpty()) text += QStringLiteral(": ");
+        text += cause->detail_;
+    }
+    return text;
+}
+
 QString Status::toString() const {
     if (!kind_) return QStringLiteral("OK");
     const QString name = QString::fromLatin1(failureName(*kind_));
-    return detail_.isEmpty() ? name : name + QStringLiteral(": ") + detail_;
+    const QString words = message();
+    return words.isEmpty() ? name : name + QStringLiteral(": ") + words;
 }
 
 }  // namespace automation

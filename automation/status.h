@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace automation {
 
@@ -33,9 +36,10 @@ constexpr bool isFatal(Failure failure) {
 const char* failureName(Failure failure);
 
 // The outcome of an operation that either succeeds or fails for a reason: a
-// failure kind and a detail for people ("no reply within 10000 ms", "cannot
-// load http://...: net::ERR_CONNECTION_REFUSED"). A default Status is a
-// success. Cheap to copy: a success holds an empty text.
+// failure kind, a detail for people ("no reply within 10000 ms", "cannot
+// load http://...: net::ERR_CONNECTION_REFUSED") and, when a failure of a
+// step made the operation fail, that step's Status as its cause. A default
+// Status is a success. Cheap to copy: a success holds an empty text.
 class Status {
 public:
     Status() = default;
@@ -43,6 +47,19 @@ public:
     // nothing to add.
     Status(Failure kind, QString detail = {})  // NOLINT(google-explicit-constructor)
         : kind_(kind), detail_(std::move(detail)) {}
+    // A failure of `kind` that `cause` (a failure) brought about.
+    Status(Failure kind, QString detail, Status cause)
+        : kind_(kind),
+          detail_(std::move(detail)),
+          cause_(std::make_shared<const Status>(std::move(cause))) {}
+
+    // This failure as the cause of a failure of the same kind that says what
+    // was being done: status.withContext("page set-up failed") reads
+    // "page set-up failed: <this failure's message>". A success stays one.
+    [[nodiscard]] Status withContext(QString context) const {
+        if (ok()) return *this;
+        return Status(*kind_, std::move(context), *this);
+    }
 
     [[nodiscard]] bool ok() const { return !kind_.has_value(); }
     // True when ok(): `if (!session.navigate(...))` reads as "did not load".
@@ -53,14 +70,61 @@ public:
     [[nodiscard]] bool is(Failure kind) const { return kind_ == kind; }
     // See automation::isFatal; a success is not fatal.
     [[nodiscard]] bool isFatal() const { return kind_ && automation::isFatal(*kind_); }
+    // This failure's own words, without its cause's.
     [[nodiscard]] const QString& detail() const { return detail_; }
+    // The failure that brought this one about; null for a first cause.
+    [[nodiscard]] const Status* cause() const { return cause_.get(); }
+    // The detail followed by every cause's, each after ": ", empty details
+    // left out: "page set-up failed: Page.enable: no reply within 200 ms".
+    [[nodiscard]] QString message() const;
 
-    // "OK", or the kind and the detail: "TimedOut: no reply within 200 ms".
+    // "OK", or the kind and the message: "TimedOut: no reply within 200 ms".
     [[nodiscard]] QString toString() const;
 
 private:
     std::optional<Failure> kind_;
     QString detail_;
+    std::shared_ptr<const Status> cause_;
 };
+
+// A value, or the Status that says why there is none: the one result form of
+// the library's operations that can fail for a reason. It is a variant of the
+// two, so std::get_if and std::visit work on it as well.
+template <typename T>
+class Result : public std::variant<T, Status> {
+public:
+    using Base = std::variant<T, Status>;
+    using Base::Base;
+    // A failure of `kind` with nothing to add.
+    Result(Failure kind) : Base(Status(kind)) {}  // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] bool ok() const { return this->index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    // The value; only when ok().
+    [[nodiscard]] T& value() { return std::get<0>(*this); }
+    [[nodiscard]] const T& value() const { return std::get<0>(*this); }
+    // The value, or `fallback` when there is none.
+    [[nodiscard]] T valueOr(T fallback) && {
+        return ok() ? std::move(std::get<0>(*this)) : std::move(fallback);
+    }
+
+    // Why there is no value; a success when there is one.
+    [[nodiscard]] Status status() const { return ok() ? Status() : std::get<1>(*this); }
+    // The failure's kind; nothing when there is a value.
+    [[nodiscard]] std::optional<Failure> failure() const {
+        return ok() ? std::nullopt : std::get<1>(*this).kind();
+    }
+};
+
+// Whether `result` holds a failure, and its kind (only when it does).
+template <typename T>
+[[nodiscard]] bool isFailure(const Result<T>& result) {
+    return !result.ok();
+}
+template <typename T>
+[[nodiscard]] Failure failureIn(const Result<T>& result) {
+    return *result.failure();
+}
 
 }  // namespace automation

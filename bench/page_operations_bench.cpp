@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     for (const int links : {1000, 10000, 100000}) {
         const int inputs = links / 5;
         const int times = links >= 100000 ? std::max(3, repetitions / 3) : repetitions;
-        const auto session = browser.newPage();
+        const auto session = browser.newPage().valueOr(nullptr);
         QUrl url = QUrl::fromLocalFile(here() + QStringLiteral("/page_operations_bench.html"));
         url.setQuery(QStringLiteral("links=%1&inputs=%2").arg(links).arg(inputs));
         if (!session) {

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start Chromium: %s\n", qPrintable(started.toString()));
         return 1;
     }
-    auto session = browser.newPage();
+    auto session = browser.newPage().valueOr(nullptr);
     if (!session || !session->navigate(QString::fromLatin1(kPage))) {
         std::fprintf(stderr, "cannot open the page\n");
         return 1;

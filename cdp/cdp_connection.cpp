@@ -142,8 +142,9 @@ qint64 CdpConnection::sendCommand(const QString& method, const QJsonObject& para
     return id;
 }
 
-CdpResult CdpConnection::call(const QString& method, const QJsonObject& params,
-                              const QString& sessionId, int timeoutMs) {
+automation::Result<QJsonObject> CdpConnection::call(const QString& method,
+                                                    const QJsonObject& params,
+                                                    const QString& sessionId, int timeoutMs) {
     // Every failure goes to the log with the method and the call's id.
     const auto failed = [&](qint64 id, automation::Failure kind, const QString& why) {
         automation::Status status(kind, why);

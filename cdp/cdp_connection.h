@@ -17,16 +17,13 @@
 
 namespace cdp {
 
-// The result object of a protocol call, or why there is none.
-using CdpResult = std::variant<QJsonObject, automation::Status>;
-
 // One DevTools protocol connection over a transport, used from the thread
 // that created it. Calls are synchronous: call() sends the command and waits
 // for its reply in a nested event loop that excludes user input (see
 // nested_wait.h), at most its time bound. A call made while any nested wait
 // runs fails at once with Failure::Reentered.
 //
-// Every failure is logged with its cause in the "scriptmaker.protocol"
+// Every failure is logged with its cause in the "pageautomation.protocol"
 // category (protocol_log.h).
 //
 // Replies to ids nobody waits for are not parsed: a reply's id is read from
@@ -61,8 +58,8 @@ public:
     // Failure::Disconnected when it says the object, its context or the
     // session is gone, else Failure::BadReply, with the reply's message as
     // the detail.
-    CdpResult call(const QString& method, const QJsonObject& params = {},
-                   const QString& sessionId = {}, int timeoutMs = -1);
+    automation::Result<QJsonObject> call(const QString& method, const QJsonObject& params = {},
+                                         const QString& sessionId = {}, int timeoutMs = -1);
 
     // Sends a command whose reply nobody waits for (releasing objects). Does
     // nothing once disconnected; never waits.

@@ -60,7 +60,7 @@ CdpRemoteObject::~CdpRemoteObject() {
 
 long CdpRemoteObject::liveCount() { return liveObjects.load(); }
 
-std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::invoke(
+automation::Result<automation::AutomationValue> CdpRemoteObject::invoke(
     const automation::Invocation& invocation) {
     const QJsonArray head{
         QJsonObject{{"value",
@@ -71,7 +71,7 @@ std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::
                       invocation.wanted);
 }
 
-std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::runFunction(
+automation::Result<automation::AutomationValue> CdpRemoteObject::runFunction(
     std::string_view source, const automation::Arguments& arguments,
     automation::ResultKind wanted) {
     const QJsonArray head{QJsonObject{{"value", QString()}},
@@ -81,7 +81,7 @@ std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::
     return callBinder(declaration, head, arguments, wanted);
 }
 
-std::variant<automation::TextBatchResult, automation::Failure> CdpRemoteObject::readTexts(
+automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
     const automation::TextBatch& batch) {
     if (batch.count < 0 || batch.first < 0) return automation::Failure::Threw;
     QJsonArray gateValues;
@@ -98,7 +98,7 @@ std::variant<automation::TextBatchResult, automation::Failure> CdpRemoteObject::
             {"value", QString::fromUtf8(batch.gateName.data(), qsizetype(batch.gateName.size()))}},
         QJsonObject{{"value", gateValues}}};
     auto reply = callRaw(automation::binder::callFunction(), head, {}, true);
-    if (const auto* failure = std::get_if<automation::Failure>(&reply)) return *failure;
+    if (const auto failure = reply.failure()) return *failure;
 
     // [visited, position, text, position, text, ...], positions rising
     // within the asked range.
@@ -129,8 +129,7 @@ std::variant<automation::TextBatchResult, automation::Failure> CdpRemoteObject::
     return texts;
 }
 
-std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::keptCandidate(
-    std::int32_t index) {
+automation::Result<automation::AutomationValue> CdpRemoteObject::keptCandidate(std::int32_t index) {
     const QJsonArray head{
         QJsonObject{{"value", QString()}}, QJsonObject{{"value", QStringLiteral("P")}},
         QJsonObject{{"value", automation::binder::wantedLetter(automation::ResultKind::Object)}},
@@ -139,7 +138,7 @@ std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::
 }
 
 bool CdpRemoteObject::installBinder() {
-    const CdpResult installed = session_->call(
+    const automation::Result<QJsonObject> installed = session_->call(
         "Runtime.callFunctionOn",
         {{"objectId", objectId_},
          {"functionDeclaration", automation::binder::installFunction()},
@@ -150,7 +149,7 @@ bool CdpRemoteObject::installBinder() {
     return result && !result->contains("exceptionDetails");
 }
 
-std::variant<QJsonObject, automation::Failure> CdpRemoteObject::callRaw(
+automation::Result<QJsonObject> CdpRemoteObject::callRaw(
     const QString& declaration, QJsonArray arguments, const automation::Arguments& memberArguments,
     bool byValue) {
     CallArgumentWriter writer(*session_);
@@ -163,7 +162,8 @@ std::variant<QJsonObject, automation::Failure> CdpRemoteObject::callRaw(
                        {"arguments", arguments},
                        {"silent", true}};
     if (byValue) params.insert("returnByValue", true);
-    CdpResult reply = session_->call("Runtime.callFunctionOn", params, timeoutMs_);
+    automation::Result<QJsonObject> reply =
+        session_->call("Runtime.callFunctionOn", params, timeoutMs_);
     for (int attempt = 0;; ++attempt) {
         // The connection logged the reason; the caller needs the kind.
         if (const auto* failure = std::get_if<automation::Status>(&reply))
@@ -183,11 +183,11 @@ std::variant<QJsonObject, automation::Failure> CdpRemoteObject::callRaw(
     return std::get<QJsonObject>(reply).value("result").toObject();
 }
 
-std::variant<automation::AutomationValue, automation::Failure> CdpRemoteObject::callBinder(
+automation::Result<automation::AutomationValue> CdpRemoteObject::callBinder(
     const QString& declaration, QJsonArray arguments, const automation::Arguments& memberArguments,
     automation::ResultKind wanted) {
     auto reply = callRaw(declaration, std::move(arguments), memberArguments, false);
-    if (const auto* failure = std::get_if<automation::Failure>(&reply)) return *failure;
+    if (const auto failure = reply.failure()) return *failure;
     const QJsonObject& result = std::get<QJsonObject>(reply);
     // A protocol remote object: its type, and its value, its special number
     // or its object id.

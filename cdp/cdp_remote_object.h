@@ -22,15 +22,14 @@ public:
     CdpRemoteObject(const CdpRemoteObject&) = delete;
     CdpRemoteObject& operator=(const CdpRemoteObject&) = delete;
 
-    std::variant<automation::AutomationValue, automation::Failure> invoke(
+    automation::Result<automation::AutomationValue> invoke(
         const automation::Invocation& invocation) override;
-    std::variant<automation::AutomationValue, automation::Failure> runFunction(
+    automation::Result<automation::AutomationValue> runFunction(
         std::string_view source, const automation::Arguments& arguments,
         automation::ResultKind wanted) override;
-    std::variant<automation::TextBatchResult, automation::Failure> readTexts(
+    automation::Result<automation::TextBatchResult> readTexts(
         const automation::TextBatch& batch) override;
-    std::variant<automation::AutomationValue, automation::Failure> keptCandidate(
-        std::int32_t index) override;
+    automation::Result<automation::AutomationValue> keptCandidate(std::int32_t index) override;
 
     [[nodiscard]] const QString& objectId() const { return objectId_; }
     [[nodiscard]] const std::shared_ptr<CdpSession>& session() const { return session_; }
@@ -43,10 +42,10 @@ public:
 
 private:
     // One binder call; the protocol's "result" object, or why it failed.
-    std::variant<QJsonObject, automation::Failure> callRaw(
-        const QString& declaration, QJsonArray arguments,
-        const automation::Arguments& memberArguments, bool byValue);
-    std::variant<automation::AutomationValue, automation::Failure> callBinder(
+    automation::Result<QJsonObject> callRaw(const QString& declaration, QJsonArray arguments,
+                                            const automation::Arguments& memberArguments,
+                                            bool byValue);
+    automation::Result<automation::AutomationValue> callBinder(
         const QString& declaration, QJsonArray arguments,
         const automation::Arguments& memberArguments, automation::ResultKind wanted);
     bool installBinder();

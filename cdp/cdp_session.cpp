@@ -79,10 +79,10 @@ QDeadlineTimer setUpDeadline(int timeoutMs) {
                          : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
 }
 
-// Hands a set-up's failure to the caller that asked for it, and logs it.
-void report(automation::Status* status, automation::Status failure, const QString& sessionId = {}) {
+// Logs a set-up's failure on its way to the caller.
+automation::Status report(automation::Status failure, const QString& sessionId = {}) {
     qCInfo(protocolLog).noquote() << failure.toString() << sessionId;
-    if (status) *status = std::move(failure);
+    return failure;
 }
 
 // How long the tasks that an action queued get to run before the action
@@ -90,66 +90,58 @@ void report(automation::Status* status, automation::Status failure, const QStrin
 // replaced its timers must not hold the caller for the whole load time-out.
 constexpr int kSettleTimeoutMs = 1000;
 
-// A failed step of a set-up, its detail prefixed with what the step was.
+// A failed step of a set-up, caused by the step's own failure.
 automation::Status stepFailed(const QString& step, const automation::Status& failure) {
-    return automation::Status(failure.kind().value_or(automation::Failure::BadReply),
-                              QStringLiteral("%1: %2").arg(step, failure.detail()));
+    return failure.withContext(step);
 }
 
 }  // namespace
 
-std::shared_ptr<CdpSession> CdpSession::createPage(std::shared_ptr<CdpConnection> connection,
-                                                   int timeoutMs, automation::Status* status) {
+automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
+    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
     if (!connection) {
-        report(status, automation::Status(automation::Failure::Disconnected,
-                                          QStringLiteral("no browser connection")));
-        return nullptr;
+        return report(automation::Status(automation::Failure::Disconnected,
+                                         QStringLiteral("no browser connection")));
     }
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
-    const CdpResult created = connection->call("Target.createTarget", {{"url", "about:blank"}}, {},
-                                               automation::remainingMs(deadline));
+    const automation::Result<QJsonObject> created = connection->call(
+        "Target.createTarget", {{"url", "about:blank"}}, {}, automation::remainingMs(deadline));
     const auto* target = std::get_if<QJsonObject>(&created);
     if (!target) {
-        report(status,
-               stepFailed(QStringLiteral("no new page: the browser did not create a target"),
-                          std::get<automation::Status>(created)));
-        return nullptr;
+        return report(stepFailed(QStringLiteral("no new page: the browser did not create a target"),
+                                 std::get<automation::Status>(created)));
     }
     const QString targetId = target->value("targetId").toString();
-    const CdpResult attached =
+    const automation::Result<QJsonObject> attached =
         connection->call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
                          automation::remainingMs(deadline));
     const auto* attachment = std::get_if<QJsonObject>(&attached);
     if (!attachment) {
-        report(status,
-               stepFailed(QStringLiteral("no new page: cannot attach to target %1").arg(targetId),
-                          std::get<automation::Status>(attached)));
         connection->post("Target.closeTarget", {{"targetId", targetId}});
-        return nullptr;
+        return report(
+            stepFailed(QStringLiteral("no new page: cannot attach to target %1").arg(targetId),
+                       std::get<automation::Status>(attached)));
     }
     std::shared_ptr<CdpSession> session(
         new CdpSession(connection, targetId, attachment->value("sessionId").toString(), true));
     session->setAcceptDialogs(true);
     if (automation::Status prepared = session->prepare(deadline);
         !prepared.ok()) {  // closes the target
-        report(status, std::move(prepared), session->sessionId());
-        return nullptr;
+        return report(std::move(prepared), session->sessionId());
     }
     return session;
 }
 
-std::shared_ptr<CdpSession> CdpSession::forPageEndpoint(std::shared_ptr<CdpConnection> connection,
-                                                        int timeoutMs, automation::Status* status) {
+automation::Result<std::shared_ptr<CdpSession>> CdpSession::forPageEndpoint(
+    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
     if (!connection) {
-        report(status, automation::Status(automation::Failure::Disconnected,
-                                          QStringLiteral("no page connection")));
-        return nullptr;
+        return report(automation::Status(automation::Failure::Disconnected,
+                                         QStringLiteral("no page connection")));
     }
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
     std::shared_ptr<CdpSession> session(new CdpSession(std::move(connection), {}, {}, false));
     if (automation::Status prepared = session->prepare(deadline); !prepared.ok()) {
-        report(status, std::move(prepared));
-        return nullptr;
+        return report(std::move(prepared));
     }
     return session;
 }
@@ -162,7 +154,8 @@ automation::Status CdpSession::prepare(const QDeadlineTimer& deadline) {
         return automation::Status(automation::Failure::TimedOut,
                                   QStringLiteral("page set-up failed: out of time"));
     };
-    if (CdpResult enabled = call("Page.enable", {}, automation::remainingMs(deadline));
+    if (automation::Result<QJsonObject> enabled =
+            call("Page.enable", {}, automation::remainingMs(deadline));
         const auto* failure = std::get_if<automation::Status>(&enabled))
         return stepFailed(QStringLiteral("page set-up failed: Page.enable"), *failure);
     if (automation::Status added = addScriptToNewDocuments(automation::binder::installScript(),
@@ -178,7 +171,8 @@ automation::Status CdpSession::prepare(const QDeadlineTimer& deadline) {
     return {};
 }
 
-CdpResult CdpSession::call(const QString& method, const QJsonObject& params, int timeoutMs) {
+automation::Result<QJsonObject> CdpSession::call(const QString& method, const QJsonObject& params,
+                                                 int timeoutMs) {
     if (closed_) {
         automation::Status closed(automation::Failure::Disconnected,
                                   QStringLiteral("the page was closed"));
@@ -196,7 +190,7 @@ void CdpSession::post(const QString& method, const QJsonObject& params) {
 bool CdpSession::isConnected() const { return !closed_ && connection_->isConnected(); }
 
 automation::Status CdpSession::addScriptToNewDocuments(const QString& source, int timeoutMs) {
-    CdpResult added =
+    automation::Result<QJsonObject> added =
         call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, timeoutMs);
     if (auto* failure = std::get_if<automation::Status>(&added)) return std::move(*failure);
     return {};
@@ -223,7 +217,8 @@ automation::Status CdpSession::load(const QString& url, int timeoutMs) {
     };
     const int loadsBefore = loadEvents_;
     loadedLoaders_.clear();
-    const CdpResult navigated = call("Page.navigate", {{"url", url}}, timeoutMs);
+    const automation::Result<QJsonObject> navigated =
+        call("Page.navigate", {{"url", url}}, timeoutMs);
     const auto* result = std::get_if<QJsonObject>(&navigated);
     if (!result) {
         const automation::Status& failure = std::get<automation::Status>(navigated);
@@ -250,7 +245,8 @@ automation::Status CdpSession::load(const QString& url, int timeoutMs) {
 }
 
 automation::Status CdpSession::trackNavigation(int timeoutMs) {
-    const CdpResult tree = call(QStringLiteral("Page.getFrameTree"), {}, timeoutMs);
+    const automation::Result<QJsonObject> tree =
+        call(QStringLiteral("Page.getFrameTree"), {}, timeoutMs);
     if (const auto* result = std::get_if<QJsonObject>(&tree)) {
         mainFrame_ =
             result->value("frameTree").toObject().value("frame").toObject().value("id").toString();
@@ -297,7 +293,8 @@ CdpSession::Navigation CdpSession::followNavigation(const std::function<void()>&
 }
 
 automation::AutomationObject CdpSession::document(int timeoutMs) {
-    const CdpResult evaluated = call("Runtime.evaluate", {{"expression", "document"}}, timeoutMs);
+    const automation::Result<QJsonObject> evaluated =
+        call("Runtime.evaluate", {{"expression", "document"}}, timeoutMs);
     const auto* result = std::get_if<QJsonObject>(&evaluated);
     if (!result) return {};
     if (result->contains("exceptionDetails")) {
@@ -313,9 +310,8 @@ automation::AutomationObject CdpSession::document(int timeoutMs) {
         std::make_shared<CdpRemoteObject>(shared_from_this(), objectId));
 }
 
-std::variant<QJsonValue, automation::Status> CdpSession::evaluate(const QString& expression,
-                                                                  int timeoutMs) {
-    const CdpResult evaluated = call(
+automation::Result<QJsonValue> CdpSession::evaluate(const QString& expression, int timeoutMs) {
+    const automation::Result<QJsonObject> evaluated = call(
         "Runtime.evaluate",
         {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, timeoutMs);
     if (const auto* failure = std::get_if<automation::Status>(&evaluated)) return *failure;

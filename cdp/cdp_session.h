@@ -24,23 +24,22 @@ namespace cdp {
 class CdpSession : public std::enable_shared_from_this<CdpSession> {
 public:
     // Creates a blank page target on a browser-level connection and attaches
-    // to it. Null (and `status`, when given, says why) when the browser does
-    // not finish that within `timeoutMs`, which bounds the whole set-up
-    // (< 0: each step the connection's default).
-    static std::shared_ptr<CdpSession> createPage(std::shared_ptr<CdpConnection> connection,
-                                                  int timeoutMs = -1,
-                                                  automation::Status* status = nullptr);
+    // to it. A failure says why when the browser does not finish that within
+    // `timeoutMs`, which bounds the whole set-up (< 0: each step the
+    // connection's default).
+    static automation::Result<std::shared_ptr<CdpSession>> createPage(
+        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1);
     // Uses a connection to a page endpoint (ws://.../devtools/page/<id>); the
     // set-up takes at most `timeoutMs` in all.
-    static std::shared_ptr<CdpSession> forPageEndpoint(std::shared_ptr<CdpConnection> connection,
-                                                       int timeoutMs = -1,
-                                                       automation::Status* status = nullptr);
+    static automation::Result<std::shared_ptr<CdpSession>> forPageEndpoint(
+        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1);
 
     ~CdpSession();
     CdpSession(const CdpSession&) = delete;
     CdpSession& operator=(const CdpSession&) = delete;
 
-    CdpResult call(const QString& method, const QJsonObject& params = {}, int timeoutMs = -1);
+    automation::Result<QJsonObject> call(const QString& method, const QJsonObject& params = {},
+                                         int timeoutMs = -1);
     void post(const QString& method, const QJsonObject& params = {});
 
     // Adds a script that runs in every new document of this page (and its
@@ -80,8 +79,7 @@ public:
 
     // Evaluates `expression` in the page and returns its value as JSON (for
     // tests and tools; page exceptions give Failure::Threw with their text).
-    std::variant<QJsonValue, automation::Status> evaluate(const QString& expression,
-                                                          int timeoutMs = -1);
+    automation::Result<QJsonValue> evaluate(const QString& expression, int timeoutMs = -1);
 
     // Whether the page's alert, confirm, prompt and before-unload dialogs are
     // accepted as soon as they open. On for pages this session created (a

@@ -110,7 +110,7 @@ automation::Status ChromiumLauncher::start() {
         stop();
         return failed(std::move(status));
     }
-    const CdpResult version =
+    const automation::Result<QJsonObject> version =
         connection_->call("Browser.getVersion", {}, {}, options_.startTimeoutMs);
     if (const auto* failure = std::get_if<automation::Status>(&version)) {
         automation::Status status(
@@ -165,14 +165,11 @@ bool ChromiumLauncher::isRunning() const {
 
 qint64 ChromiumLauncher::processId() const { return process_ ? process_->processId() : 0; }
 
-std::shared_ptr<CdpSession> ChromiumLauncher::newPage(int timeoutMs, automation::Status* status) {
-    if (!isRunning()) {
-        if (status)
-            *status = automation::Status(automation::Failure::Disconnected,
-                                         QStringLiteral("the browser is not running"));
-        return nullptr;
-    }
-    return CdpSession::createPage(connection_, timeoutMs, status);
+automation::Result<std::shared_ptr<CdpSession>> ChromiumLauncher::newPage(int timeoutMs) {
+    if (!isRunning())
+        return automation::Status(automation::Failure::Disconnected,
+                                  QStringLiteral("the browser is not running"));
+    return CdpSession::createPage(connection_, timeoutMs);
 }
 
 }  // namespace cdp

@@ -51,7 +51,7 @@ public:
     [[nodiscard]] const std::shared_ptr<CdpConnection>& connection() const { return connection_; }
     // A new blank page with its own session; null (and `status`, when
     // given, says why) when the browser is gone or opens no page.
-    std::shared_ptr<CdpSession> newPage(int timeoutMs = -1, automation::Status* status = nullptr);
+    automation::Result<std::shared_ptr<CdpSession>> newPage(int timeoutMs = -1);
 
     // The arguments every launched browser gets (besides the pipe and the
     // user data directory).

@@ -15,7 +15,7 @@
 
 namespace cdp {
 
-std::variant<QByteArray, automation::Status> httpGet(const QUrl& url, int timeoutMs) {
+automation::Result<QByteArray> httpGet(const QUrl& url, int timeoutMs) {
     if (automation::isWaiting())
         return automation::Status(automation::Failure::Reentered,
                                   QStringLiteral("asked for while another call waits"));
@@ -39,14 +39,12 @@ std::variant<QByteArray, automation::Status> httpGet(const QUrl& url, int timeou
     return raw->readAll();
 }
 
-std::shared_ptr<CdpConnection> connectEndpoint(const QUrl& endpoint, int timeoutMs,
-                                               automation::Status* status) {
-    const auto failed = [&](automation::Failure kind,
-                            const QString& detail) -> std::shared_ptr<CdpConnection> {
+automation::Result<std::shared_ptr<CdpConnection>> connectEndpoint(const QUrl& endpoint,
+                                                                   int timeoutMs) {
+    const auto failed = [](automation::Failure kind, const QString& detail) {
         automation::Status failure(kind, detail);
         qCInfo(protocolLog).noquote() << "no endpoint connection:" << failure.toString();
-        if (status) *status = std::move(failure);
-        return nullptr;
+        return failure;
     };
     const QDeadlineTimer deadline(timeoutMs);
     const QString scheme = endpoint.scheme();

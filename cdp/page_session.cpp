@@ -12,7 +12,7 @@
 #include "page/compatibility_layer.h"
 #include "page/web_page.h"
 
-Q_LOGGING_CATEGORY(lcPageSession, "scriptmaker.page.session", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPageSession, "pageautomation.session", QtWarningMsg)
 
 namespace cdp {
 
@@ -21,89 +21,65 @@ namespace {
 using automation::Failure;
 using automation::Status;
 
-// Logs a failure of the session's set-up and hands it to the caller that
-// asked for it.
-void fail(automation::Status* status, automation::Status failure) {
+// Logs a failure of the session's set-up on its way to the caller.
+Status fail(Status failure) {
     qCInfo(lcPageSession).noquote() << failure.toString();
-    if (status) *status = std::move(failure);
+    return failure;
 }
 
 }  // namespace
 
-std::unique_ptr<PageSession> PageSession::launch(const LaunchOptions& options,
-                                                 automation::Status* status) {
+automation::Result<std::unique_ptr<PageSession>> PageSession::launch(const LaunchOptions& options) {
     ChromiumLauncher::Options launch;
     launch.executable = options.executable;
     launch.headless = !options.visible;
     launch.extraArguments = options.extraArguments;
     launch.startTimeoutMs = options.startTimeoutMs;
     auto browser = std::make_shared<ChromiumLauncher>(launch);
-    if (automation::Status started = browser->start(); !started.ok()) {
-        fail(status, std::move(started));
-        return nullptr;
-    }
-    automation::Status opened;
-    auto session = browser->newPage(options.startTimeoutMs, &opened);
-    return ownNewPage(std::move(browser), std::move(session), opened, status);
+    if (Status started = browser->start(); !started.ok()) return fail(std::move(started));
+    return ownNewPage(std::move(browser), browser->newPage(options.startTimeoutMs));
 }
 
-std::unique_ptr<PageSession> PageSession::connect(const QString& endpoint, int timeoutMs,
-                                                  automation::Status* status) {
+automation::Result<std::unique_ptr<PageSession>> PageSession::connect(const QString& endpoint,
+                                                                      int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     const QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid()) {
-        fail(status, automation::Status(
-                         automation::Failure::BadArgument,
-                         QStringLiteral("\"%1\" is not a DevTools endpoint: give "
-                                        "http://host:port or ws://host:port/devtools/browser/<id>")
-                             .arg(endpoint)));
-        return nullptr;
-    }
-    // The automation layer finds the socket (on the host given) and opens it.
-    automation::Status connected;
-    auto connection = connectEndpoint(url, automation::remainingMs(deadline), &connected);
-    if (!connection) {
-        fail(status, std::move(connected));
-        return nullptr;
-    }
+    if (!url.isValid())
+        return fail(
+            Status(Failure::BadArgument,
+                   QStringLiteral("\"%1\" is not a DevTools endpoint: give "
+                                  "http://host:port or ws://host:port/devtools/browser/<id>")
+                       .arg(endpoint)));
+    // The protocol backend finds the socket (on the host given) and opens it.
+    auto connection = connectEndpoint(url, automation::remainingMs(deadline));
+    if (!connection.ok()) return fail(connection.status());
     const bool pageEndpoint =
         (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss")) &&
         url.path().startsWith(QLatin1String("/devtools/page/"));
-    automation::Status opened;
     auto session =
         pageEndpoint
-            ? CdpSession::forPageEndpoint(connection, automation::remainingMs(deadline), &opened)
-            : CdpSession::createPage(connection, automation::remainingMs(deadline), &opened);
-    if (!session) {
-        fail(status,
-             automation::Status(
-                 opened.kind().value_or(automation::Failure::Disconnected),
-                 QStringLiteral("%1 opened no page for us (%2)").arg(endpoint, opened.detail())));
-        return nullptr;
+            ? CdpSession::forPageEndpoint(connection.value(), automation::remainingMs(deadline))
+            : CdpSession::createPage(connection.value(), automation::remainingMs(deadline));
+    if (!session.ok()) {
+        const Status opened = session.status();
+        return fail(Status(
+            opened.kind().value_or(Failure::Disconnected),
+            QStringLiteral("%1 opened no page for us (%2)").arg(endpoint, opened.message())));
     }
     std::unique_ptr<PageSession> page(new PageSession);
-    page->session_ = std::move(session);
+    page->session_ = std::move(session.value());
     page->ownsPage_ = !pageEndpoint;
-    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
-        fail(status, std::move(prepared));
-        return nullptr;
-    }
+    if (Status prepared = page->prepare(); !prepared.ok()) return fail(std::move(prepared));
     return page;
 }
 
-std::unique_ptr<PageSession> PageSession::adopt(std::shared_ptr<CdpSession> session,
-                                                automation::Status* status) {
-    if (!session || !session->isConnected()) {
-        fail(status, automation::Status(automation::Failure::Disconnected,
-                                        QStringLiteral("no page session")));
-        return nullptr;
-    }
+automation::Result<std::unique_ptr<PageSession>> PageSession::adopt(
+    std::shared_ptr<CdpSession> session) {
+    if (!session || !session->isConnected())
+        return fail(Status(Failure::Disconnected, QStringLiteral("no page session")));
     std::unique_ptr<PageSession> page(new PageSession);
     page->session_ = std::move(session);
-    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
-        fail(status, std::move(prepared));
-        return nullptr;
-    }
+    if (Status prepared = page->prepare(); !prepared.ok()) return fail(std::move(prepared));
     return page;
 }
 
@@ -121,35 +97,27 @@ automation::Status PageSession::prepare() {
     return {};
 }
 
-std::unique_ptr<PageSession> PageSession::openAnotherPage(automation::Status* status) {
-    if (!isConnected() || session_->sessionId().isEmpty()) {
-        fail(status, automation::Status(automation::Failure::Disconnected,
-                                        QStringLiteral("no browser to open another page in")));
-        return nullptr;
-    }
-    automation::Status opened;
-    auto session = CdpSession::createPage(session_->sharedConnection(), -1, &opened);
-    return ownNewPage(browser_, std::move(session), opened, status);
+automation::Result<std::unique_ptr<PageSession>> PageSession::openAnotherPage() {
+    if (!isConnected() || session_->sessionId().isEmpty())
+        return fail(
+            Status(Failure::Disconnected, QStringLiteral("no browser to open another page in")));
+    return ownNewPage(browser_, CdpSession::createPage(session_->sharedConnection()));
 }
 
-std::unique_ptr<PageSession> PageSession::ownNewPage(std::shared_ptr<ChromiumLauncher> browser,
-                                                     std::shared_ptr<CdpSession> session,
-                                                     const automation::Status& opened,
-                                                     automation::Status* status) {
-    if (!session) {
-        fail(status, automation::Status(
-                         opened.kind().value_or(automation::Failure::Disconnected),
-                         QStringLiteral("the browser opened no page (%1)").arg(opened.detail())));
-        return nullptr;
+automation::Result<std::unique_ptr<PageSession>> PageSession::ownNewPage(
+    std::shared_ptr<ChromiumLauncher> browser,
+    automation::Result<std::shared_ptr<CdpSession>> session) {
+    if (!session.ok()) {
+        const Status opened = session.status();
+        return fail(
+            Status(opened.kind().value_or(Failure::Disconnected),
+                   QStringLiteral("the browser opened no page (%1)").arg(opened.message())));
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->browser_ = std::move(browser);
-    page->session_ = std::move(session);
+    page->session_ = std::move(session.value());
     page->ownsPage_ = true;
-    if (automation::Status prepared = page->prepare(); !prepared.ok()) {
-        fail(status, std::move(prepared));
-        return nullptr;
-    }
+    if (Status prepared = page->prepare(); !prepared.ok()) return fail(std::move(prepared));
     return page;
 }
 
@@ -200,7 +168,7 @@ PageSession::Navigation PageSession::followNavigation(const std::function<void()
 
 QByteArray PageSession::screenshot() {
     if (!isConnected()) return {};
-    const CdpResult shot =
+    const automation::Result<QJsonObject> shot =
         session_->call(QStringLiteral("Page.captureScreenshot"), {{"format", "png"}});
     const auto* result = std::get_if<QJsonObject>(&shot);
     if (!result) {

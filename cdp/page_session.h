@@ -25,20 +25,20 @@ class ChromiumLauncher;
 // the navigations that an operation starts, and binds a WebPage to whatever
 // document is current.
 //
-//     automation::Status status;
-//     auto session = cdp::PageSession::launch({}, &status);
-//     if (session) status = session->navigate("https://example.com/");
-//     if (!status.ok()) ... status.detail() says why
+//     auto launched = cdp::PageSession::launch({});
+//     if (!launched) ... launched.status().toString() says why
+//     cdp::PageSession& session = *launched.value();
+//     if (automation::Status loaded = session.navigate("https://example.com/"); !loaded)
+//         ... loaded.toString() says why
 //     page::WebPage page;
-//     session->rebind(page);
-//     session->followNavigation([&] { page.clickLink("More", 3); });
-//     session->rebind(page);  // the old document is gone after a navigation
+//     session.rebind(page);
+//     session.followNavigation([&] { page.clickLink("More", 3); });
+//     session.rebind(page);  // the old document is gone after a navigation
 //
 // Calls are synchronous, as everywhere in the library: they wait in a nested
 // event loop on the calling thread. Failures carry their reason in the
-// "scriptmaker.page.session" logging category (silent by default) and in the
-// Status that the call returns or, for the calls that make a session, that
-// the caller passes.
+// "pageautomation.session" logging category (silent by default) and in the
+// Status (or the Result) that the call returns.
 class PageSession {
 public:
     struct LaunchOptions {
@@ -48,32 +48,31 @@ public:
         int startTimeoutMs = 30000;
     };
 
-    // Launches a Chromium and opens a blank page in it. Null (and `status`
-    // says why) when the browser cannot be started.
-    static std::unique_ptr<PageSession> launch(const LaunchOptions& options,
-                                               automation::Status* status = nullptr);
+    // Launches a Chromium and opens a blank page in it. A failure says why
+    // when the browser cannot be started.
+    static automation::Result<std::unique_ptr<PageSession>> launch(const LaunchOptions& options);
 
     // Opens a page of its own at a DevTools endpoint that already listens:
     // "http://host:port" (its /json/version names the browser's socket) or a
     // "ws://host:port/devtools/browser/<id>" address. A
     // "ws://host:port/devtools/page/<id>" address drives that very page
     // instead, which is then left open at the end. The endpoint may be on
-    // any host. Null (and `status` says why) when it is no endpoint or does
+    // any host. A failure says why when it is no endpoint or does
     // not answer within `timeoutMs`.
-    static std::unique_ptr<PageSession> connect(const QString& endpoint, int timeoutMs,
-                                                automation::Status* status = nullptr);
+    static automation::Result<std::unique_ptr<PageSession>> connect(const QString& endpoint,
+                                                                    int timeoutMs);
 
     // Takes over a page session opened elsewhere (the page stays open at the
     // end unless that session created it). The current document gets the
     // compatibility layer as well as every later one.
-    static std::unique_ptr<PageSession> adopt(std::shared_ptr<CdpSession> session,
-                                              automation::Status* status = nullptr);
+    static automation::Result<std::unique_ptr<PageSession>> adopt(
+        std::shared_ptr<CdpSession> session);
 
     // Another page of its own in the same browser or at the same endpoint,
     // for playing one more script beside this one. The browser stays up as
-    // long as any of its sessions lives. Null (and `status` says why) when
+    // long as any of its sessions lives. A failure says why when
     // the browser opens no page.
-    std::unique_ptr<PageSession> openAnotherPage(automation::Status* status = nullptr);
+    automation::Result<std::unique_ptr<PageSession>> openAnotherPage();
 
     ~PageSession();
     PageSession(const PageSession&) = delete;
@@ -111,13 +110,12 @@ public:
 
 private:
     PageSession() = default;
-    // A page this session opened (`session`, none when opening failed with
-    // `opened`) in `browser` (none for a browser it connected to), made
-    // ready for use; it is closed with the session.
-    static std::unique_ptr<PageSession> ownNewPage(std::shared_ptr<ChromiumLauncher> browser,
-                                                   std::shared_ptr<CdpSession> session,
-                                                   const automation::Status& opened,
-                                                   automation::Status* status);
+    // A page this session opened (`session`, or why opening it failed) in
+    // `browser` (none for a browser it connected to), made ready for use;
+    // it is closed with the session.
+    static automation::Result<std::unique_ptr<PageSession>> ownNewPage(
+        std::shared_ptr<ChromiumLauncher> browser,
+        automation::Result<std::shared_ptr<CdpSession>> session);
     automation::Status prepare();
 
     std::shared_ptr<ChromiumLauncher> browser_;

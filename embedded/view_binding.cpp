@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -20,12 +21,20 @@
 #include "automation/random_name.h"
 #include "automation/resource_text.h"
 
+// Why a call on an embedded view came back empty. Silent by default:
+// QT_LOGGING_RULES="pageautomation.view.info=true" shows each call that
+// failed before the binder could answer (a busy page, a re-entered wait, a
+// page that is gone), besides what "pageautomation.binding" says of the
+// member itself.
+Q_LOGGING_CATEGORY(viewLog, "pageautomation.view", QtWarningMsg)
+
 namespace embedded {
 
 using automation::Arguments;
 using automation::AutomationObject;
 using automation::AutomationValue;
 using automation::Failure;
+using automation::Result;
 using automation::ResultKind;
 
 namespace {
@@ -33,6 +42,12 @@ namespace {
 constexpr char kScriptName[] = "scriptmaker late binding";
 
 std::atomic<long> liveHandles{0};
+
+// Logs why a call failed before the page answered it, on its way back.
+Failure failed(Failure failure, const char* why) {
+    qCInfo(viewLog).noquote() << automation::Status(failure, QString::fromLatin1(why)).toString();
+    return failure;
+}
 
 // Bindings by page; a binding leaves this list when its page is destroyed.
 QHash<const QWebEnginePage*, std::shared_ptr<ViewBinding>>& bindings() {
@@ -197,11 +212,13 @@ void ViewBinding::newDocument() {
     busy_.newDocument();
 }
 
-std::variant<QVariant, Failure> ViewBinding::run(const QString& script, int worldId,
-                                                 int timeoutMs) {
-    if (page_.isNull()) return Failure::Disconnected;
-    if (automation::isWaiting()) return Failure::Reentered;
-    if (busy_.isBusy()) return Failure::TimedOut;
+Result<QVariant> ViewBinding::run(const QString& script, int worldId, int timeoutMs) {
+    if (page_.isNull()) return failed(Failure::Disconnected, "the page is gone");
+    if (automation::isWaiting())
+        return failed(Failure::Reentered, "made while another call was waiting");
+    if (busy_.isBusy())
+        return failed(Failure::TimedOut,
+                      "at once: the page has not answered a call that timed out");
     auto pending = std::make_shared<Pending>();
     pending->generation = documents_;
     pending->id = ++calls_;
@@ -225,7 +242,8 @@ std::variant<QVariant, Failure> ViewBinding::run(const QString& script, int worl
     if (!automation::waitNested([&] { return pending->done; }, timeoutMs)) {
         pending->abandoned = true;
         if (!page_.isNull() && documents_ == pending->generation) busy_.timedOut(pending->id);
-        return Failure::TimedOut;
+        return failed(Failure::TimedOut,
+                      "no answer within the call's bound; the page is marked busy");
     }
     if (page_.isNull()) return Failure::Disconnected;
     if (!pending->answer.isValid() && documents_ != pending->generation)
@@ -254,8 +272,7 @@ bool ViewBinding::installInto(int timeoutMs) {
             QStringLiteral("try{\n") + script.sourceCode() + QStringLiteral("\n}catch(e){}\n");
     }
     source += installSource();
-    return !std::holds_alternative<Failure>(
-        run(source, QWebEngineScript::ApplicationWorld, timeoutMs));
+    return !automation::isFailure(run(source, QWebEngineScript::ApplicationWorld, timeoutMs));
 }
 
 QString ViewBinding::takeReleases() {
@@ -345,9 +362,10 @@ std::optional<ViewBinding::CallScript> ViewBinding::callScript(
     return script;
 }
 
-std::variant<AutomationValue, Failure> ViewBinding::call(
-    const QString& table, int handle, const QString& nameOrFunction, bool isFunction,
-    const QString& kinds, ResultKind wanted, const Arguments& arguments, int timeoutMs) {
+Result<AutomationValue> ViewBinding::call(const QString& table, int handle,
+                                          const QString& nameOrFunction, bool isFunction,
+                                          const QString& kinds, ResultKind wanted,
+                                          const Arguments& arguments, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs);
     const auto script =
         callScript(table, handle, nameOrFunction, isFunction, kinds, wanted, arguments);
@@ -358,7 +376,7 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
         const int documentsBefore = documents_;
         auto reply = run(script->head + takeReleases() + script->tail,
                          QWebEngineScript::ApplicationWorld, automation::remainingMs(deadline));
-        if (const auto* failure = std::get_if<Failure>(&reply)) return *failure;
+        if (const auto failure = reply.failure()) return *failure;
         const QVariant& raw = std::get<QVariant>(reply);
         // No answer at all: the script did not compile (a function that is
         // not one), or its document went away while it ran.
@@ -381,7 +399,7 @@ std::variant<AutomationValue, Failure> ViewBinding::call(
                            automation::remainingMs(deadline));
             // Errors of the code itself are not reported; a page that does
             // not answer is.
-            if (const auto* failure = std::get_if<Failure>(&ran)) {
+            if (const auto failure = ran.failure()) {
                 if (*failure == Failure::TimedOut || *failure == Failure::Disconnected)
                     return *failure;
             }
@@ -395,9 +413,8 @@ void ViewBinding::callLater(const QString& table, int handle, const QString& fun
                             automation::RemoteObject::FunctionAnswer done) {
     // Every answer reaches `done` from the event loop, never from inside this
     // call or the engine's own callback.
-    const auto answerLater = [context = context_.get()](
-                                 automation::RemoteObject::FunctionAnswer to,
-                                 std::variant<AutomationValue, Failure> answer) {
+    const auto answerLater = [context = context_.get()](automation::RemoteObject::FunctionAnswer to,
+                                                        Result<AutomationValue> answer) {
         QTimer::singleShot(0, context, [to = std::move(to), answer = std::move(answer)]() mutable {
             to(std::move(answer));
         });
@@ -412,7 +429,7 @@ void ViewBinding::callLater(const QString& table, int handle, const QString& fun
         [weak, generation, wanted, answerLater, done = std::move(done)](const QVariant& raw) {
             auto binding = weak.lock();
             if (!binding) return;
-            std::variant<AutomationValue, Failure> answer = Failure::Threw;
+            Result<AutomationValue> answer = Failure::Threw;
             const QVariantList list = raw.toList();
             if (raw.typeId() != QMetaType::QVariantList) {
                 // No answer at all: the document went away while the call
@@ -428,8 +445,7 @@ void ViewBinding::callLater(const QString& table, int handle, const QString& fun
         });
 }
 
-std::variant<AutomationValue, Failure> ViewBinding::resultOf(const QVariantList& answer,
-                                                             ResultKind wanted) {
+Result<AutomationValue> ViewBinding::resultOf(const QVariantList& answer, ResultKind wanted) {
     const QString tag = answer.value(0).toString();
     if (tag == QLatin1String("NotBound")) return Failure::NotBound;
     if (tag == QLatin1String("Threw")) return Failure::Threw;
@@ -477,8 +493,7 @@ ViewObject::~ViewObject() {
     if (binding_) binding_->release(table_, handle_);
 }
 
-std::variant<AutomationValue, Failure> ViewObject::invoke(
-    const automation::Invocation& invocation) {
+Result<AutomationValue> ViewObject::invoke(const automation::Invocation& invocation) {
     return binding_->call(
         table_, handle_,
         QString::fromUtf8(invocation.name.data(), qsizetype(invocation.name.size())), false,
@@ -486,9 +501,8 @@ std::variant<AutomationValue, Failure> ViewObject::invoke(
         timeoutMs_);
 }
 
-std::variant<AutomationValue, Failure> ViewObject::runFunction(std::string_view source,
-                                                               const Arguments& arguments,
-                                                               ResultKind wanted) {
+Result<AutomationValue> ViewObject::runFunction(std::string_view source, const Arguments& arguments,
+                                                ResultKind wanted) {
     return binding_->call(table_, handle_,
                           QString::fromUtf8(source.data(), qsizetype(source.size())), true,
                           QString(), wanted, arguments, timeoutMs_);

@@ -67,10 +67,12 @@ public:
     automation::AutomationObject document(int timeoutMs = -1);
 
     // Calls on the object `handle` of the table `table`; see RemoteObject.
-    std::variant<automation::AutomationValue, automation::Failure> call(
-        const QString& table, int handle, const QString& nameOrFunction, bool isFunction,
-        const QString& kinds, automation::ResultKind wanted, const automation::Arguments& arguments,
-        int timeoutMs);
+    automation::Result<automation::AutomationValue> call(const QString& table, int handle,
+                                                         const QString& nameOrFunction,
+                                                         bool isFunction, const QString& kinds,
+                                                         automation::ResultKind wanted,
+                                                         const automation::Arguments& arguments,
+                                                         int timeoutMs);
 
     // The function call of `call` without waiting: see
     // RemoteObject::runFunctionLater. The answer is taken as it comes, in
@@ -107,10 +109,9 @@ private:
                                          const QString& nameOrFunction, bool isFunction,
                                          const QString& kinds, automation::ResultKind wanted,
                                          const automation::Arguments& arguments);
-    std::variant<automation::AutomationValue, automation::Failure> resultOf(
-        const QVariantList& answer, automation::ResultKind wanted);
-    std::variant<QVariant, automation::Failure> run(const QString& script, int worldId,
-                                                    int timeoutMs);
+    automation::Result<automation::AutomationValue> resultOf(const QVariantList& answer,
+                                                             automation::ResultKind wanted);
+    automation::Result<QVariant> run(const QString& script, int worldId, int timeoutMs);
     bool installInto(int timeoutMs);
     void lateAnswer(const QVariant& answer);
     void flushReleases();
@@ -137,9 +138,9 @@ public:
     ViewObject(const ViewObject&) = delete;
     ViewObject& operator=(const ViewObject&) = delete;
 
-    std::variant<automation::AutomationValue, automation::Failure> invoke(
+    automation::Result<automation::AutomationValue> invoke(
         const automation::Invocation& invocation) override;
-    std::variant<automation::AutomationValue, automation::Failure> runFunction(
+    automation::Result<automation::AutomationValue> runFunction(
         std::string_view source, const automation::Arguments& arguments,
         automation::ResultKind wanted) override;
     void runFunctionLater(std::string_view source, const automation::Arguments& arguments,

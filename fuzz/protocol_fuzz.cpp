@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString methods[] = {"Runtime.callFunctionOn", "Runtime.evaluate", "Page.navigate",
                                    "DOM.describeNode"};
         for (int i = 0; i < 4; ++i) {
-            const CdpResult result =
+            const automation::Result<QJsonObject> result =
                 connection.call(methods[i], {{"n", i}}, i % 2 ? QString() : QStringLiteral("S"), 0);
             if (result.index() > 1) std::abort();
             connection.post("Runtime.releaseObject", {{"objectId", "x"}});

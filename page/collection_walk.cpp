@@ -12,7 +12,7 @@
 
 namespace page::walk {
 
-Q_LOGGING_CATEGORY(walkLog, "scriptmaker.page.walk", QtWarningMsg)
+Q_LOGGING_CATEGORY(walkLog, "pageautomation.walk", QtWarningMsg)
 
 namespace {
 
@@ -34,10 +34,10 @@ bool passesGate(const Rule& rule, std::string_view text) {
 }
 
 // The text of a checked read; what fails without being fatal reads as empty.
-std::optional<std::string> textOrEmpty(automation::Checked<std::string>&& read,
+std::optional<std::string> textOrEmpty(automation::Result<std::string>&& read,
                                        std::optional<Failure>& fatal) {
     if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
-    const Failure failure = std::get<Failure>(read);
+    const Failure failure = automation::failureIn(read);
     if (automation::isFatal(failure)) {
         fatal = failure;
         return std::nullopt;
@@ -65,7 +65,7 @@ CollectionWalk::CollectionWalk(const AutomationObject& collection)
     if (const auto* number = std::get_if<double>(&length)) {
         length_ = truncateToInt32(*number);
     } else {
-        const Failure failure = std::get<Failure>(length);
+        const Failure failure = automation::failureIn(length);
         status_ =
             automation::Status(failure, QStringLiteral("the collection's length cannot be read"));
         stopped_ = automation::isFatal(failure);
@@ -104,11 +104,11 @@ std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t
             automation::callForObjectChecked(collection_, "item", {static_cast<double>(position)});
         auto* candidate = std::get_if<AutomationObject>(&fetched);
         if (!candidate) {
-            if (automation::isFatal(std::get<Failure>(fetched)))
-                stop(std::get<Failure>(fetched), position);
+            if (automation::isFatal(automation::failureIn(fetched)))
+                stop(automation::failureIn(fetched), position);
             else
                 status_ =
-                    automation::Status(std::get<Failure>(fetched),
+                    automation::Status(automation::failureIn(fetched),
                                        QStringLiteral("no candidate at position %1").arg(position));
             return std::nullopt;
         }
@@ -176,7 +176,7 @@ std::optional<Found> CollectionWalk::search(const Rule& rule) {
         const automation::TextBatch batch{rule.property, first, count, rule.gateProperty,
                                           rule.gateValues};
         auto answer = collection_.remote()->readTexts(batch);
-        if (const auto* failure = std::get_if<Failure>(&answer)) {
+        if (const auto failure = answer.failure()) {
             if (automation::isFatal(*failure)) {
                 stop(*failure, first);
                 return std::nullopt;
@@ -189,7 +189,7 @@ std::optional<Found> CollectionWalk::search(const Rule& rule) {
         for (std::size_t k = 0; k < texts.positions.size(); ++k) {
             if (!rule.matches(texts.texts[k])) continue;
             auto kept = collection_.remote()->keptCandidate(static_cast<std::int32_t>(k));
-            if (const auto* failure = std::get_if<Failure>(&kept)) {
+            if (const auto failure = kept.failure()) {
                 if (automation::isFatal(*failure))
                     stop(*failure, texts.positions[k]);
                 else

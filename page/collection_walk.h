@@ -30,7 +30,7 @@
 //   surrounding automation::FailureScope then carries;
 // - when its overall deadline has passed.
 //
-// A walk that finds nothing says why in the "scriptmaker.page.walk" logging
+// A walk that finds nothing says why in the "pageautomation.walk" logging
 // category (silent by default), and status() has the failure, if any.
 namespace page::walk {
 

@@ -45,41 +45,42 @@ void writeReport(const Options& options, const std::vector<ScriptResult>& result
 // browser.
 int playInTurn(const Options& options, const std::vector<script::Script>& scripts) {
     Console console(stdout);
-    automation::Status opened;  // why a browser or a page could not be had
-    std::unique_ptr<cdp::PageSession> first;
+    automation::Result<std::unique_ptr<cdp::PageSession>> opened = automation::Failure::NotStarted;
     if (options.connect.isEmpty()) {
         console.progress(QStringLiteral("starting %1").arg(options.browser));
         cdp::PageSession::LaunchOptions launch;
         launch.executable = options.browser;
         launch.visible = options.show;
-        first = cdp::PageSession::launch(launch, &opened);
+        opened = cdp::PageSession::launch(launch);
     } else {
         console.progress(QStringLiteral("connecting to %1").arg(options.connect));
-        first = cdp::PageSession::connect(options.connect, kConnectTimeoutMs, &opened);
+        opened = cdp::PageSession::connect(options.connect, kConnectTimeoutMs);
     }
     console.clearProgress();
-    if (!first) {
-        printError(options.connect.isEmpty()
-                       ? QStringLiteral("cannot start the browser: %1").arg(opened.detail())
-                       : QStringLiteral("cannot use the browser at %1").arg(opened.detail()));
+    if (!opened.ok()) {
+        printError(
+            options.connect.isEmpty()
+                ? QStringLiteral("cannot start the browser: %1").arg(opened.status().message())
+                : QStringLiteral("cannot use the browser at %1").arg(opened.status().message()));
         return kBrowserError;
     }
+    const std::unique_ptr<cdp::PageSession> first = std::move(opened.value());
     ScriptPlayer player(options, console);
     std::vector<ScriptResult> results;
     int status = kAllDone;
     for (std::size_t index = 0; index < scripts.size(); ++index) {
         const QString& path = options.scripts[qsizetype(index)];
-        std::unique_ptr<cdp::PageSession> another;
+        automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
         cdp::PageSession* session = first.get();
         if (index > 0) {
-            another = first->openAnotherPage(&opened);
-            session = another.get();
+            another = first->openAnotherPage();
+            session = another.ok() ? another.value().get() : nullptr;
         }
         if (!session) {
             ScriptResult result;
             result.path = path;
             result.address = scripts[index].address;
-            result.openError = QStringLiteral("no page: %1").arg(opened.detail());
+            result.openError = QStringLiteral("no page: %1").arg(another.status().message());
             result.exitStatus = kBrowserError;
             console.line(summaryLine(result));
             results.push_back(result);

@@ -22,15 +22,16 @@ int main(int argc, char** argv) {
 
     // A headless Chromium, driven over a pipe; the compatibility layer goes
     // into every document it loads.
-    automation::Status status;
-    auto session = cdp::PageSession::launch({}, &status);
-    if (session) status = session->navigate(address);
+    auto launched = cdp::PageSession::launch({});
+    const automation::Status status =
+        launched.ok() ? launched.value()->navigate(address) : launched.status();
     if (!status.ok()) {
-        std::fprintf(stderr, "fill_and_click: %s\n", qPrintable(status.detail()));
+        std::fprintf(stderr, "fill_and_click: %s\n", qPrintable(status.message()));
         return 1;
     }
+    cdp::PageSession& session = *launched.value();
     page::WebPage page;
-    session->rebind(page);
+    session.rebind(page);
 
     // Code kind 0 finds the field by its id; kind 3 finds the button by its
     // title (the text it shows). The operations fail quietly: they say only

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <QWebEngineView>
 #include <QWidget>
 #include <algorithm>
 
 #include "embedded/view_binding.h"
+
+// Why a document request of the window system came back empty. Silent by
+// default: QT_LOGGING_RULES="pageautomation.windows.info=true".
+Q_LOGGING_CATEGORY(windowsLog, "pageautomation.windows", QtWarningMsg)
 
 namespace platform {
 namespace {
@@ -152,10 +157,20 @@ double WidgetWindowSystem::documentScale(WindowHandle window) {
 automation::AutomationObject WidgetWindowSystem::requestDocument(
     WindowHandle window, std::chrono::milliseconds timeout) {
     QWebEngineView* view = viewOfDocumentWidget(widgetFor(window));
-    if (view == nullptr || !views_.value(view)) return {};
+    if (view == nullptr || !views_.value(view)) {
+        qCInfo(windowsLog) << "no document: window" << window
+                           << "is no registered browser document window";
+        return {};
+    }
     const std::shared_ptr<embedded::ViewBinding> binding = embedded::ViewBinding::of(view->page());
     if (!binding) return {};
-    return binding->document(int(std::max<qint64>(1, timeout.count())));
+    automation::AutomationObject document =
+        binding->document(int(std::max<qint64>(1, timeout.count())));
+    if (document.isEmpty())
+        qCInfo(windowsLog) << "no document: the view of window" << window
+                           << "has loaded nothing or did not answer within" << timeout.count()
+                           << "ms";
+    return document;
 }
 
 void registerBrowserView(QWebEngineView* view) {

@@ -19,8 +19,7 @@ class CountedObject : public automation::RemoteObject {
 public:
     explicit CountedObject(int& released) : released_(released) {}
     ~CountedObject() override { ++released_; }
-    std::variant<AutomationValue, automation::Failure> invoke(
-        const automation::Invocation&) override {
+    automation::Result<AutomationValue> invoke(const automation::Invocation&) override {
         return automation::Failure::NotBound;
     }
 

@@ -26,7 +26,7 @@ std::optional<Failure> failureOf(const AutomationObject& object, std::string_vie
                                  const Arguments& arguments, ResultKind wanted) {
     const std::vector<MemberKind> kindList(kinds);
     auto outcome = object.remote()->invoke(Invocation{name, kindList, arguments, wanted});
-    if (const auto* failure = std::get_if<Failure>(&outcome)) return *failure;
+    if (const auto failure = outcome.failure()) return *failure;
     return std::nullopt;
 }
 
@@ -264,9 +264,9 @@ TEST_F(LateBound, RunFunctionRunsInThePageWithTheObjectAsThis) {
     EXPECT_EQ(std::get<std::string>(std::get<AutomationValue>(outcome).storage()), "box!!!");
     auto thrown =
         box.remote()->runFunction("function () { throw new Error('x'); }", {}, ResultKind::Text);
-    EXPECT_EQ(std::get<Failure>(thrown), Failure::Threw);
+    EXPECT_EQ(automation::failureIn(thrown), Failure::Threw);
     auto broken = box.remote()->runFunction("function ( {", {}, ResultKind::Text);
-    EXPECT_TRUE(std::holds_alternative<Failure>(broken));
+    EXPECT_TRUE(automation::isFailure(broken));
 }
 
 TEST_F(LateBound, ObjectsOfADocumentThatIsGoneFailSilently) {
@@ -373,7 +373,7 @@ TEST_F(LateBound, BatchReadsTextsAndKeepsItsCandidates) {
     ASSERT_TRUE(std::holds_alternative<TextBatchResult>(nothing));
     EXPECT_TRUE(std::get<TextBatchResult>(nothing).positions.empty());
     // A model without batch reads says so.
-    EXPECT_EQ(std::get<Failure>(probe.remote()->readTexts(TextBatch{"text", 0, 1, {}, {}})),
+    EXPECT_EQ(automation::failureIn(probe.remote()->readTexts(TextBatch{"text", 0, 1, {}, {}})),
               Failure::NotBound);
 }
 
@@ -385,15 +385,15 @@ TEST_F(LateBound, CheckedReadsAndFailureScopesKnowTheFailure) {
               QJsonValue(true));
     const AutomationObject spin = readObject(window, "spin");
     EXPECT_EQ(std::get<std::string>(readTextChecked(probe, "empty")), "");
-    EXPECT_EQ(std::get<Failure>(readTextChecked(probe, "noSuchMember")), Failure::NotBound);
+    EXPECT_EQ(automation::failureIn(readTextChecked(probe, "noSuchMember")), Failure::NotBound);
     page().session().connection().setDefaultTimeout(1000);
     {
         const FailureScope scope;
-        EXPECT_EQ(std::get<Failure>(readTextChecked(spin, "text")), Failure::TimedOut);
+        EXPECT_EQ(automation::failureIn(readTextChecked(spin, "text")), Failure::TimedOut);
         EXPECT_EQ(FailureScope::current(), Failure::TimedOut);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(std::get<Failure>(readNumberChecked(probe, "count")), Failure::TimedOut);
+        EXPECT_EQ(automation::failureIn(readNumberChecked(probe, "count")), Failure::TimedOut);
         EXPECT_EQ(readText(probe, "text"), "");
         EXPECT_LT(timer.elapsed(), 500);
     }

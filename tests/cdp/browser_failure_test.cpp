@@ -30,7 +30,7 @@ Failure failureOf(const AutomationObject& object, std::string_view name,
                   const Arguments& arguments = {}) {
     const MemberKind kinds[] = {MemberKind::Method};
     auto outcome = object.remote()->invoke(Invocation{name, kinds, arguments, ResultKind::Text});
-    const auto* failure = std::get_if<Failure>(&outcome);
+    const auto failure = outcome.failure();
     return failure ? *failure : Failure::BadReply;
 }
 
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         const automation::Status started = browser.start();
         ASSERT_TRUE(started.ok()) << started.toString().toStdString();
-        session = browser.newPage();
+        session = browser.newPage().valueOr(nullptr);
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(session->navigate("data:text/html," + QString::fromLatin1(kPage)));
         document = session->document();
@@ -65,7 +65,7 @@ TEST_F(BrowserFailure, KilledMidCallFailsThatCallAndEveryLaterOne) {
     EXPECT_EQ(failureOf(window, "slow", {std::int32_t(1)}), Failure::Disconnected);
     EXPECT_EQ(readText(box, "id"), "");
     EXPECT_TRUE(session->document().isEmpty());
-    EXPECT_EQ(browser.newPage(), nullptr);
+    EXPECT_FALSE(browser.newPage().ok());
     box.release();  // releasing into a dead browser: harmless
     document.release();
 }
@@ -89,7 +89,7 @@ TEST_F(BrowserFailure, FrozenPageCostsOneBoundAndLaterCallsFailAtOnce) {
     EXPECT_EQ(readText(document, "title"), "");
     // A new page in the same browser still answers.
     session->connection().setDefaultTimeout(CdpConnection::kDefaultTimeoutMs);
-    auto other = browser.newPage();
+    auto other = browser.newPage().valueOr(nullptr);
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(other->navigate("data:text/html,<title>fine</title>"));
     EXPECT_EQ(readText(other->document(), "title"), "fine");
@@ -171,8 +171,7 @@ TEST(ChromiumLauncher, MissingExecutableFailsToStartWithAReason) {
     EXPECT_TRUE(started.is(Failure::NotStarted)) << started.toString().toStdString();
     EXPECT_TRUE(started.detail().contains("/nonexistent/chromium"))
         << started.toString().toStdString();
-    Status opened;
-    EXPECT_EQ(browser.newPage(-1, &opened), nullptr);
+    const Status opened = browser.newPage().status();
     EXPECT_TRUE(opened.is(Failure::Disconnected)) << opened.toString().toStdString();
 }
 

@@ -195,7 +195,7 @@ TEST(CdpConnection, FindsItsReplyAmongGarbageUnknownIdsAndEvents) {
         browser.send({{"method", "Page.somethingHappened"}, {"params", QJsonObject{}}});
         browser.reply(idOf(command), {{"answer", 42}});
     };
-    const CdpResult result = connection.call("Browser.getVersion");
+    const automation::Result<QJsonObject> result = connection.call("Browser.getVersion");
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(result));
     EXPECT_EQ(std::get<QJsonObject>(result).value("answer").toInt(), 42);
     EXPECT_EQ(events, std::vector<QString>{"Page.somethingHappened"});
@@ -235,7 +235,7 @@ TEST(CdpConnection, ErrorRepliesBecomeFailures) {
             reply.insert("id", idOf(command));
             browser.send(reply);
         };
-        const CdpResult result = connection.call("Runtime.callFunctionOn");
+        const automation::Result<QJsonObject> result = connection.call("Runtime.callFunctionOn");
         ASSERT_TRUE(std::holds_alternative<Status>(result));
         EXPECT_EQ(std::get<Status>(result).kind(), row.expected);
         EXPECT_EQ(std::get<Status>(result).detail(), QString::fromLatin1(row.detail));
@@ -256,7 +256,7 @@ TEST(CdpConnection, LateReplyDoesNotAnswerTheNextCall) {
     };
     EXPECT_EQ(std::get<Status>(connection.call("First.call", {}, {}, 200)).kind(),
               Failure::TimedOut);
-    const CdpResult second = connection.call("Second.call");
+    const automation::Result<QJsonObject> second = connection.call("Second.call");
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(second));
     EXPECT_EQ(std::get<QJsonObject>(second).value("which").toString(), "second");
 }
@@ -285,9 +285,9 @@ TEST(CdpConnection, CallMadeWhileAnotherWaitsFailsAtOnce) {
         const qint64 id = idOf(command);
         QTimer::singleShot(100, [&browser, id] { browser.reply(id, {{"done", true}}); });
     };
-    std::optional<CdpResult> nested;
+    std::optional<automation::Result<QJsonObject>> nested;
     QTimer::singleShot(0, [&] { nested = connection.call("Nested.call", {}, {}, 60000); });
-    const CdpResult outer = connection.call("Outer.call");
+    const automation::Result<QJsonObject> outer = connection.call("Outer.call");
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(outer));
     ASSERT_TRUE(nested.has_value());
     EXPECT_EQ(std::get<Status>(*nested).kind(), Failure::Reentered);
@@ -338,7 +338,7 @@ TEST_P(StreamedReply, EndsInTimeAndSparesTheNextCall) {
             written = true;
         });
     };
-    CdpResult result;
+    automation::Result<QJsonObject> result;
     const qint64 elapsed = millisecondsOf(
         [&] { result = connection.call("Runtime.callFunctionOn", {}, "S", row.boundMs); });
     ASSERT_TRUE(std::holds_alternative<Status>(result));
@@ -356,7 +356,7 @@ TEST_P(StreamedReply, EndsInTimeAndSparesTheNextCall) {
     writer.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(connection.malformedMessages(), 0);
-    CdpResult next;
+    automation::Result<QJsonObject> next;
     const qint64 nextElapsed =
         millisecondsOf([&] { next = connection.call("Runtime.callFunctionOn", {}, "S", 10000); });
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(next));
@@ -484,7 +484,7 @@ TEST(CdpConnection, FailuresAreLoggedWithTheirKindWhenAskedFor) {
     logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext& context, const QString& message) {
-            if (QLatin1String(context.category) == QLatin1String("scriptmaker.protocol"))
+            if (QLatin1String(context.category) == QLatin1String("pageautomation.protocol"))
                 logged << message;
         });
     FakeBrowser browser;
@@ -492,7 +492,7 @@ TEST(CdpConnection, FailuresAreLoggedWithTheirKindWhenAskedFor) {
     connection.call("Runtime.evaluate", {}, "S1", 50);
     EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
 
-    QLoggingCategory::setFilterRules(QStringLiteral("scriptmaker.protocol.info=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("pageautomation.protocol.info=true"));
     connection.call("Runtime.evaluate", {}, "S1", 50);  // at once: the page is busy
     browser.closePeer();
     ASSERT_TRUE(test_support::waitFor([&] { return !connection.isConnected(); }, 5000));
@@ -514,8 +514,8 @@ TEST(CdpConnection, QuitDuringAWaitEndsItAtOnce) {
     CdpConnection connection(browser.transport());
     // The browser never answers. The application is asked to quit while the
     // call waits: the wait must end then, not spin until its bound.
-    std::optional<CdpResult> during;
-    std::optional<CdpResult> after;
+    std::optional<automation::Result<QJsonObject>> during;
+    std::optional<automation::Result<QJsonObject>> after;
     qint64 duringMs = 0;
     qint64 afterMs = 0;
     QTimer::singleShot(0, [&] {
@@ -563,8 +563,9 @@ TEST(CdpSession, SetUpKeepsTheCallersBound) {
         };
         std::shared_ptr<CdpSession> session;
         const qint64 elapsed = millisecondsOf([&] {
-            session = ownPage ? CdpSession::createPage(connection, 2000)
-                              : CdpSession::forPageEndpoint(connection, 2000);
+            session = (ownPage ? CdpSession::createPage(connection, 2000)
+                               : CdpSession::forPageEndpoint(connection, 2000))
+                          .valueOr(nullptr);
         });
         EXPECT_EQ(session, nullptr);
         EXPECT_LE(elapsed, 2200);

@@ -38,7 +38,7 @@ TEST(DebuggingPort, PageIsFoundByItsAddressAndKeepsItsTargetAcrossNavigations) {
     ChromiumLauncher browser(options);
     const automation::Status started = browser.start();
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
-    auto piped = browser.newPage();
+    auto piped = browser.newPage().valueOr(nullptr);
     ASSERT_NE(piped, nullptr);
     const QString address = uniqueBlank();
     ASSERT_TRUE(piped->navigate(address));
@@ -67,7 +67,7 @@ TEST(DebuggingPort, BrowserEndpointCreatesPagesOfItsOwn) {
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
     auto connection = test_support::connectBrowser(port, 5000);
     ASSERT_NE(connection, nullptr);
-    auto session = CdpSession::createPage(connection);
+    auto session = CdpSession::createPage(connection).valueOr(nullptr);
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->navigate(test_support::fixtureUrl("automation/members.html")));
     EXPECT_EQ(readText(session->document(), "TITLE"), "members");
@@ -83,12 +83,12 @@ TEST(DebuggingPort, MissingPageOrEndpointGivesNoSession) {
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
     EXPECT_EQ(test_support::openPageSession(port, uniqueBlank(), 5000), nullptr);
     EXPECT_EQ(test_support::openPageSession(freePort(), "about:blank", 2000), nullptr);
-    EXPECT_TRUE(std::holds_alternative<Failure>(test_support::listTargets(freePort(), 2000)));
+    EXPECT_TRUE(automation::isFailure(test_support::listTargets(freePort(), 2000)));
     // A port where something else answers HTTP is no endpoint either.
     test_support::FixtureServer other(QStringLiteral(FIXTURE_DIR));
     ASSERT_NE(other.port(), 0);
     EXPECT_EQ(test_support::openPageSession(other.port(), "about:blank", 2000), nullptr);
-    EXPECT_TRUE(std::holds_alternative<Failure>(test_support::listTargets(other.port(), 2000)));
+    EXPECT_TRUE(automation::isFailure(test_support::listTargets(other.port(), 2000)));
     EXPECT_EQ(test_support::connectBrowser(other.port(), 2000), nullptr);
 }
 
@@ -150,8 +150,9 @@ TEST_P(EndpointAddress, ConnectsOnTheHostGivenOrSaysWhyNot) {
     closed.close();
     const quint16 usedPort = row.failure == Failure::Unreachable ? closedPort : port();
     const QUrl address(QString::fromLatin1(row.address).arg(usedPort).arg(socketPath()));
-    Status status;
-    auto connection = connectEndpoint(address, 5000, &status);
+    auto connected = connectEndpoint(address, 5000);
+    Status status = connected.status();
+    auto connection = std::move(connected).valueOr(nullptr);
     if (row.failure) {
         EXPECT_EQ(connection, nullptr);
         EXPECT_TRUE(status.is(*row.failure)) << status.toString().toStdString();
@@ -161,8 +162,9 @@ TEST_P(EndpointAddress, ConnectsOnTheHostGivenOrSaysWhyNot) {
     }
     ASSERT_NE(connection, nullptr) << status.toString().toStdString();
     // A browser-level connection: a page of our own opens there and loads.
-    auto session = CdpSession::createPage(connection, 10000, &status);
-    ASSERT_NE(session, nullptr) << status.toString().toStdString();
+    auto created = CdpSession::createPage(connection, 10000);
+    ASSERT_TRUE(created.ok()) << created.status().toString().toStdString();
+    auto session = created.value();
     const Status loaded = session->navigate(test_support::fixtureUrl("automation/members.html"));
     ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
     EXPECT_EQ(readText(session->document(), "title"), "members");

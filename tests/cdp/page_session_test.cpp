@@ -24,9 +24,9 @@ class PageSessionTest : public testing::Test {
 protected:
     // One launched browser for the suite; each test opens a page of its own.
     static void SetUpTestSuite() {
-        automation::Status status;
-        first() = PageSession::launch({}, &status);
-        ASSERT_TRUE(first()) << status.toString().toStdString();
+        auto launched = PageSession::launch({});
+        ASSERT_TRUE(launched.ok()) << launched.status().toString().toStdString();
+        first() = std::move(launched.value());
     }
     static void TearDownTestSuite() { first().reset(); }
     static std::unique_ptr<PageSession>& first() {
@@ -42,9 +42,9 @@ protected:
         ASSERT_TRUE(first());
         ASSERT_NE(server().port(), 0);
         server().clearRequests();
-        automation::Status status;
-        session = first()->openAnotherPage(&status);
-        ASSERT_TRUE(session) << status.toString().toStdString();
+        auto opened = first()->openAnotherPage();
+        ASSERT_TRUE(opened.ok()) << opened.status().toString().toStdString();
+        session = std::move(opened.value());
         liveBefore = cdp::CdpRemoteObject::liveCount();
     }
     void TearDown() override {
@@ -159,8 +159,8 @@ TEST(PageSessionEndpoint, RefusesWhatIsNotAnEndpointAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endpoint.toStdString());
-        automation::Status status;
-        EXPECT_FALSE(PageSession::connect(c.endpoint, 5000, &status));
+        const automation::Status status = PageSession::connect(c.endpoint, 5000).status();
+        EXPECT_FALSE(status.ok());
         EXPECT_TRUE(status.is(c.kind)) << status.toString().toStdString();
         EXPECT_TRUE(status.detail().contains(c.reasonPart)) << status.toString().toStdString();
     }
@@ -178,7 +178,7 @@ TEST(PageSessionEndpoint, ConnectsOnTheHostGiven) {
     cdp::ChromiumLauncher browser(options);
     const automation::Status started = browser.start();
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
-    auto existing = browser.newPage();
+    auto existing = browser.newPage().valueOr(nullptr);
     ASSERT_TRUE(existing);
     struct Case {
         QString endpoint;
@@ -191,9 +191,9 @@ TEST(PageSessionEndpoint, ConnectsOnTheHostGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endpoint.toStdString());
-        automation::Status status;
-        auto session = PageSession::connect(c.endpoint, 10000, &status);
-        ASSERT_TRUE(session) << status.toString().toStdString();
+        auto connected = PageSession::connect(c.endpoint, 10000);
+        ASSERT_TRUE(connected.ok()) << connected.status().toString().toStdString();
+        auto session = std::move(connected.value());
         const automation::Status loaded =
             session->navigate(QStringLiteral("data:text/html,<title>reached</title>"));
         ASSERT_TRUE(loaded.ok()) << loaded.toString().toStdString();
@@ -212,8 +212,8 @@ TEST(PageSessionEndpoint, ConnectsOnTheHostGiven) {
 TEST(PageSessionLaunch, ABrowserThatCannotStartSaysWhy) {
     PageSession::LaunchOptions options;
     options.executable = QStringLiteral("/nonexistent/chromium");
-    automation::Status status;
-    EXPECT_FALSE(PageSession::launch(options, &status));
+    const automation::Status status = PageSession::launch(options).status();
+    EXPECT_FALSE(status.ok());
     EXPECT_TRUE(status.is(automation::Failure::NotStarted)) << status.toString().toStdString();
     EXPECT_TRUE(status.detail().contains("/nonexistent/chromium"))
         << status.toString().toStdString();
@@ -223,10 +223,10 @@ TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument)
     cdp::ChromiumLauncher browser;
     const automation::Status started = browser.start();
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
-    auto raw = browser.newPage();
+    auto raw = browser.newPage().valueOr(nullptr);
     ASSERT_TRUE(raw);
     ASSERT_TRUE(raw->navigate("data:text/html,<title>plain</title>"));
-    auto session = PageSession::adopt(raw);
+    auto session = PageSession::adopt(raw).valueOr(nullptr);
     ASSERT_TRUE(session);
     page::WebPage page;
     ASSERT_TRUE(session->rebind(page));

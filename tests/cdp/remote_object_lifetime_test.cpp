@@ -37,7 +37,8 @@ protected:
     }
 
     bool targetCollected() {
-        const CdpResult collected = page().session().call("HeapProfiler.collectGarbage");
+        const automation::Result<QJsonObject> collected =
+            page().session().call("HeapProfiler.collectGarbage");
         EXPECT_TRUE(std::holds_alternative<QJsonObject>(collected));
         return evaluate("window.watch.deref() === undefined") == QJsonValue(true);
     }

@@ -65,7 +65,7 @@ protected:
         static constexpr MemberKind kGet[] = {MemberKind::PropertyGet};
         const Arguments none;
         auto result = object.remote()->invoke(Invocation{name, kGet, none, ResultKind::Text});
-        if (const auto* failure = std::get_if<Failure>(&result)) return *failure;
+        if (const auto failure = result.failure()) return *failure;
         return std::nullopt;
     }
 
@@ -141,8 +141,8 @@ TEST_F(ViewBindingTest, ABusyPageCostsOneBoundThenRecovers) {
     auto clicked = busy.remote()->runFunction("function () { this.click(); return this; }", {},
                                               ResultKind::Object);
     const qint64 firstMs = timer.elapsed();
-    ASSERT_TRUE(std::holds_alternative<Failure>(clicked));
-    EXPECT_EQ(std::get<Failure>(clicked), Failure::TimedOut);
+    ASSERT_TRUE(automation::isFailure(clicked));
+    EXPECT_EQ(automation::failureIn(clicked), Failure::TimedOut);
     EXPECT_GE(firstMs, kBoundMs - 50);
     EXPECT_LT(firstMs, kBoundMs + 1000);
     EXPECT_TRUE(binding_->isMarkedUnanswering());

@@ -1,6 +1,7 @@
 // Element lookup and element properties on tests/fixtures/page/elements.html.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/page/page_fixture.h"
@@ -58,7 +59,8 @@ struct ValueCase {
 
 void PrintTo(const ValueCase& row, std::ostream* out) { *out << row.name; }
 
-class SetValueTest : public test_support::PageTest, public testing::WithParamInterface<ValueCase> {};
+class SetValueTest : public test_support::PageTest,
+                     public testing::WithParamInterface<ValueCase> {};
 
 TEST_P(SetValueTest, WritesTheFoundElement) {
     const ValueCase& row = GetParam();
@@ -226,6 +228,23 @@ TEST_F(ElementTest, ElementsByTagNameGivesTheCollection) {
     const AutomationObject none = page.elementsByTagName("nosuchtag");
     EXPECT_FALSE(none.isEmpty());
     EXPECT_EQ(automation::readNumber(none, "length"), 0);
+}
+
+// A member that holds NaN (an empty number field's valueAsNumber): read as a
+// value it is NaN, read as a number it is the empty value (NaN does not
+// convert), whichever backend carries the answer.
+TEST_F(ElementTest, ANaNMemberReadsTheSameOnEveryBackend) {
+    load(QStringLiteral("elements.html"));
+    ASSERT_EQ(evaluate("document.body.insertAdjacentHTML('beforeend', "
+                       "'<input type=number id=empty-number>'), 'added'"),
+              "added");
+    const AutomationObject field = byId("empty-number");
+    ASSERT_FALSE(field.isEmpty());
+    const automation::AutomationValue value = automation::readValue(field, "valueAsNumber");
+    const double* number = std::get_if<double>(&value.storage());
+    ASSERT_NE(number, nullptr) << "not read as a number";
+    EXPECT_TRUE(std::isnan(*number));
+    EXPECT_EQ(automation::readNumber(field, "valueAsNumber"), 0.0);
 }
 
 }  // namespace

@@ -59,21 +59,21 @@ const LogCase kCases[] = {
     {"SetValueOnAMissingId",
      "elements.html",
      [](page::WebPage& page) { return page.setValue("nosuch", 0, "x"); },
-     {"scriptmaker.binding: getElementById(\"nosuch\") gave no object",
-      "scriptmaker.binding: value(\"x\") failed: EmptyObject: called on an empty holder"}},
+     {"pageautomation.binding: getElementById(\"nosuch\") gave no object",
+      "pageautomation.binding: value(\"x\") failed: EmptyObject: called on an empty holder"}},
     {"SetValueOnAMissingName",
      "elements.html",
      [](page::WebPage& page) { return page.setValue("nosuch", 1, "x"); },
-     {"scriptmaker.binding: item gave no object",
-      "scriptmaker.binding: value(\"x\") failed: EmptyObject"}},
+     {"pageautomation.binding: item gave no object",
+      "pageautomation.binding: value(\"x\") failed: EmptyObject"}},
     {"SetValueOnAnElementWithoutAValue",
      "elements.html",
      [](page::WebPage& page) { return page.setValue("label", 0, "x"); },
-     {"scriptmaker.binding: value(\"x\") failed: NotBound"}},
+     {"pageautomation.binding: value(\"x\") failed: NotBound"}},
     {"ClickLinkWithNoSuchText",
      "clicks.html",
      [](page::WebPage& page) { return page.clickLink("no such link", 3); },
-     {"scriptmaker.page.walk: a walk over", "found nothing: no candidate passed"}},
+     {"pageautomation.walk: a walk over", "found nothing: no candidate passed"}},
 };
 
 class FailureLogTest : public PageTest, public testing::WithParamInterface<LogCase> {};
@@ -82,7 +82,7 @@ TEST_P(FailureLogTest, TheReasonIsPrintedOnlyWhenAsked) {
     const LogCase& row = GetParam();
     load(QString::fromLatin1(row.fixture));
     {
-        const LogCapture log(QStringLiteral("scriptmaker.*=true"));
+        const LogCapture log(QStringLiteral("pageautomation.*=true"));
         EXPECT_FALSE(row.operation(page));
         for (const char* part : row.printed)
             EXPECT_TRUE(log.text().contains(QString::fromUtf8(part)))

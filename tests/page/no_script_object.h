@@ -31,7 +31,7 @@ public:
     // count how far an operation went.
     static inline long invocations = 0;
 
-    std::variant<automation::AutomationValue, automation::Failure> invoke(
+    automation::Result<automation::AutomationValue> invoke(
         const automation::Invocation& invocation) override {
         ++invocations;
         // Object arguments are handed to the real model as its own objects;
@@ -68,8 +68,9 @@ public:
         return result;
     }
 
-    std::variant<automation::AutomationValue, automation::Failure> runFunction(
-        std::string_view, const automation::Arguments&, automation::ResultKind) override {
+    automation::Result<automation::AutomationValue> runFunction(std::string_view,
+                                                                const automation::Arguments&,
+                                                                automation::ResultKind) override {
         return automation::Failure::NotBound;
     }
 

@@ -15,7 +15,6 @@
 
 #include "automation/automation_object.h"
 #include "automation/late_bound.h"
-#include "cdp/cdp_remote_object.h"
 #include "page/compatibility_layer.h"
 #include "page/web_page.h"
 #include "tests/page/no_script_object.h"
@@ -36,7 +35,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(server().port(), 0) << "the fixture server did not start";
         server().clearRequests();
-        browserPage = std::make_unique<BrowserPage>();
+        browserPage = std::make_unique<BrowserPage>(pageTestBackend());
         ASSERT_TRUE(browserPage->isOpen()) << "no browser page";
         ASSERT_TRUE(browserPage->addScriptToNewDocuments(page::compatibilityLayerSource()));
     }
@@ -85,7 +84,10 @@ protected:
 
     // Remote objects held in this process: after a page operation and its
     // results are gone, the count is back where it was.
-    static long liveObjects() { return cdp::CdpRemoteObject::liveCount(); }
+    long liveObjects() const { return browserPage->liveObjects(); }
+
+    // Skips a case that only the protocol backend can show.
+    [[nodiscard]] bool onView() const { return browserPage->backend() == Backend::View; }
 
     std::unique_ptr<BrowserPage> browserPage;
     page::WebPage page;

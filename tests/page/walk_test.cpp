@@ -127,6 +127,9 @@ class StalledWalkTest : public test_support::PageTest, public testing::WithParam
 // walk stops at that time-out instead of paying one bound for each of the
 // 28 links that are left.
 TEST_P(StalledWalkTest, StopsAtTheFirstTimeOut) {
+    // The view's calls run in a world of their own, which the page's
+    // replaced getters do not reach.
+    if (onView()) GTEST_SKIP() << "a stalled getter needs the page's own world";
     constexpr int kBoundMs = 2000;
     load(QStringLiteral("walks.html?links=30"));
     ASSERT_EQ(evaluate(R"((() => {
@@ -157,7 +160,7 @@ TEST(BrowserGoneMidWalk, StopsTheWalk) {
     cdp::ChromiumLauncher browser;
     const automation::Status started = browser.start();
     ASSERT_TRUE(started.ok()) << started.toString().toStdString();
-    const auto session = browser.newPage();
+    const auto session = browser.newPage().valueOr(nullptr);
     ASSERT_NE(session, nullptr);
     std::string html =
         "<!DOCTYPE html><script>"

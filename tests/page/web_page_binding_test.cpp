@@ -26,7 +26,7 @@ constexpr const char* kBrowser = "Internet Explorer_Server";
 // holder still refers to it.
 class StandInDocument final : public automation::RemoteObject {
 public:
-    std::variant<automation::AutomationValue, automation::Failure> invoke(
+    automation::Result<automation::AutomationValue> invoke(
         const automation::Invocation& /*invocation*/) override {
         return automation::Failure::NotBound;
     }

@@ -190,8 +190,8 @@ TEST_P(LoggingTest, AMissingElementSaysWhyOnlyWhenAsked) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("element not found after 1 s")) << run.out.toStdString();
-    EXPECT_EQ(run.err.contains(
-                  QStringLiteral("scriptmaker.binding: getElementById(\"nosuch\") gave no object")),
+    EXPECT_EQ(run.err.contains(QStringLiteral(
+                  "pageautomation.binding: getElementById(\"nosuch\") gave no object")),
               GetParam().printed)
         << run.err.toStdString();
     if (!GetParam().printed) {
@@ -199,12 +199,12 @@ TEST_P(LoggingTest, AMissingElementSaysWhyOnlyWhenAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, LoggingTest,
-                         testing::Values(LoggingCase{"AllCategories", "scriptmaker.*=true", true},
-                                         LoggingCase{"BindingOnly", "scriptmaker.binding.info=true",
-                                                     true},
-                                         LoggingCase{"NoRule", nullptr, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LoggingTest,
+    testing::Values(LoggingCase{"AllCategories", "pageautomation.*=true", true},
+                    LoggingCase{"BindingOnly", "pageautomation.binding.info=true", true},
+                    LoggingCase{"NoRule", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PlayTest, AnAddressOnlyHasNothingToDo) {
     const auto run = runScriptPlayer({script("\r\n" + address("/login.html") + "\r\n\r\n")});

@@ -10,6 +10,7 @@
 #include "automation/automation_object.h"
 
 class QTemporaryDir;
+class QWebEngineView;
 
 namespace cdp {
 class ChromiumLauncher;
@@ -26,18 +27,32 @@ cdp::ChromiumLauncher* sharedBrowser();
 // fixtureUrl("automation/members.html").
 QString fixtureUrl(std::string_view relativePath);
 
-// A fresh page (its own target) in the shared browser, closed on destruction.
-// Every load waits for the document's load event (at most the connection's
-// default bound) and returns the new document, empty on failure.
+// The two backends a page can be driven through: a launched Chromium over
+// the DevTools protocol, or the embedded engine's own view.
+enum class Backend { Protocol, View };
+
+// The backend that the page operation tests run on: the environment's
+// PAGE_BACKEND ("view" for the embedded view; the protocol otherwise), so
+// that one test executable runs the same cases on both.
+Backend pageTestBackend();
+const char* backendName(Backend backend);
+
+// A fresh page, closed on destruction: its own target in the shared
+// browser, or an embedded view of its own (a window on the test display,
+// made ready as the script maker makes its view). Every load waits for the
+// document's load (at most the default bound) and returns the new
+// document, empty on failure.
 class BrowserPage {
 public:
-    BrowserPage();
+    explicit BrowserPage(Backend backend = Backend::Protocol);
     ~BrowserPage();
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;
 
     // False when the browser or the page could not be had.
-    [[nodiscard]] bool isOpen() const { return session_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return session_ != nullptr || view_ != nullptr; }
+    [[nodiscard]] Backend backend() const { return backend_; }
+    // The protocol session; only for a page of the protocol backend.
     [[nodiscard]] cdp::CdpSession& session() const { return *session_; }
     [[nodiscard]] const std::shared_ptr<cdp::CdpSession>& sharedSession() const { return session_; }
 
@@ -52,12 +67,18 @@ public:
     // The current document.
     automation::AutomationObject document();
 
-    // The value of a page expression (promises awaited), JSON-converted;
+    // The value of a page expression (promises awaited on the protocol
+    // backend), JSON-converted;
     // undefined when it threw or the page did not answer.
     QJsonValue evaluate(std::string_view expression);
 
+    // Remote objects of this page's backend held in this process.
+    [[nodiscard]] long liveObjects() const;
+
 private:
+    Backend backend_;
     std::shared_ptr<cdp::CdpSession> session_;
+    std::unique_ptr<QWebEngineView> view_;
     std::unique_ptr<QTemporaryDir> htmlDir_;
     int htmlFiles_ = 0;
 };

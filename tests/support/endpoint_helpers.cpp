@@ -13,7 +13,7 @@
 
 namespace test_support {
 
-std::variant<QJsonArray, automation::Failure> listTargets(quint16 port, int timeoutMs) {
+automation::Result<QJsonArray> listTargets(quint16 port, int timeoutMs) {
     auto body =
         cdp::httpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port)), timeoutMs);
     if (const auto* failure = std::get_if<automation::Status>(&body)) {
@@ -58,7 +58,8 @@ std::shared_ptr<cdp::CdpSession> openPage(quint16 port, int timeoutMs, const QSt
     auto transport = openSocket(socketUrl, port, automation::remainingMs(deadline));
     if (!transport) return nullptr;
     auto connection = std::make_shared<cdp::CdpConnection>(std::move(transport));
-    return cdp::CdpSession::forPageEndpoint(connection, automation::remainingMs(deadline));
+    return cdp::CdpSession::forPageEndpoint(connection, automation::remainingMs(deadline))
+        .valueOr(nullptr);
 }
 
 }  // namespace
@@ -67,10 +68,9 @@ std::shared_ptr<cdp::CdpSession> openPageSession(quint16 port, const QString& ur
     return openPage(port, timeoutMs, QStringLiteral("url"), url);
 }
 
-std::shared_ptr<cdp::CdpConnection> connectBrowser(quint16 port, int timeoutMs,
-                                                   automation::Status* status) {
-    return cdp::connectEndpoint(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), timeoutMs,
-                                status);
+std::shared_ptr<cdp::CdpConnection> connectBrowser(quint16 port, int timeoutMs) {
+    return cdp::connectEndpoint(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), timeoutMs)
+        .valueOr(nullptr);
 }
 
 std::shared_ptr<cdp::CdpSession> openPageSessionById(quint16 port, const QString& targetId,

@@ -19,7 +19,7 @@ namespace test_support {
 
 // The targets the endpoint on 127.0.0.1:`port` lists (/json/list), waiting
 // at most `timeoutMs`.
-std::variant<QJsonArray, automation::Failure> listTargets(quint16 port, int timeoutMs);
+automation::Result<QJsonArray> listTargets(quint16 port, int timeoutMs);
 
 // A session on the page target whose address is exactly `url` (the target
 // keeps its id across later navigations, so the session stays on that page).
@@ -31,7 +31,6 @@ std::shared_ptr<cdp::CdpSession> openPageSessionById(quint16 port, const QString
                                                      int timeoutMs);
 
 // The browser-level connection of the endpoint on 127.0.0.1:`port`.
-std::shared_ptr<cdp::CdpConnection> connectBrowser(quint16 port, int timeoutMs,
-                                                   automation::Status* status = nullptr);
+std::shared_ptr<cdp::CdpConnection> connectBrowser(quint16 port, int timeoutMs);
 
 }  // namespace test_support
