@@ -1,0 +1,47 @@
+#include "tests/support/x_input.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+#include "tests/support/event_wait.h"
+
+namespace test_support {
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool clickAt(QPoint globalPoint) {
+    // Qt's points are device-independent; the X server counts device pixels.
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return xdotool({QStringLiteral("mousemove"), QString::number(qRound(globalPoint.x() * ratio)),
+                    QString::number(qRound(globalPoint.y() * ratio)), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
+bool clickWithPointer(QWidget& widget) {
+    QWidget* window = widget.window();
+    window->raise();
+    window->activateWindow();
+    if (!waitFor([&] { return window->isActiveWindow(); })) return false;
+    if (!clickAt(widget.mapToGlobal(widget.rect().center()))) return false;
+    if (widget.focusPolicy() & Qt::ClickFocus) return waitFor([&] { return widget.hasFocus(); });
+    return true;
+}
+
+bool typeKeys(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+}
+
+bool pressKey(const QString& key) { return xdotool({QStringLiteral("key"), key}); }
+
+}  // namespace test_support
