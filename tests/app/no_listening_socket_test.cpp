@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <vector>
@@ -148,6 +149,11 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     }
     QProcess scriptMaker;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A data folder of its own: no unsaved script of another run is offered
+    // at start, in the way of the clicks below.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     environment.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                        QStringLiteral("127.0.0.1:%1").arg(port));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
