@@ -14,7 +14,7 @@ namespace {
 
 struct KindRow {
     std::string_view text;
-    Kind kind = Kind::FillText;
+    Kind kind;
 };
 
 constexpr std::array<KindRow, 5> kKinds{{

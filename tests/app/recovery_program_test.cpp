@@ -12,26 +12,12 @@
 #include <optional>
 
 #include "tests/support/event_wait.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
-QString xdotoolOutput(const QStringList& arguments, bool* ok = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    const bool finished = process.waitForFinished(20000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (ok) *ok = finished && process.exitCode() == 0;
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList& arguments) {
-    bool ok = false;
-    (void)xdotoolOutput(arguments, &ok);
-    return ok;
-}
+using test_support::activeWindowOf;
+using test_support::xdotool;
 
 std::optional<QByteArray> fileBytes(const QString& path) {
     QFile file(path);
@@ -57,23 +43,9 @@ public:
 
     QProcess& process() { return process_; }
 
-    // The id of the program's visible window named `name`, raised and
-    // focused; empty when none came. A search or an activation can fail
-    // while the engine's windows come and go at start: it is tried again.
-    QString activeWindow(const QString& name) {
-        QString window;
-        const bool found = test_support::waitFor(
-            [&] {
-                bool ok = false;
-                window = xdotoolOutput({"search", "--onlyvisible", "--pid",
-                                        QString::number(process_.processId()), "--name", name},
-                                       &ok)
-                             .section(QLatin1Char('\n'), 0, 0);
-                return ok && !window.isEmpty() && xdotool({"windowactivate", "--sync", window});
-            },
-            30000);
-        return found ? window : QString();
-    }
+    // The program's window named `name`, raised and focused; empty when
+    // none came.
+    QString activeWindow(const QString& name) { return activeWindowOf(process_.processId(), name); }
 
 private:
     QProcess process_;

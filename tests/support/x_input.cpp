@@ -9,7 +9,7 @@
 
 namespace test_support {
 
-bool xdotool(const QStringList& arguments) {
+bool xdotool(const QStringList& arguments, QByteArray* output) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForFinished(20000)) {
@@ -17,7 +17,26 @@ bool xdotool(const QStringList& arguments) {
         process.waitForFinished();
         return false;
     }
+    if (output != nullptr) *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs) {
+    QString window;
+    const bool found = waitFor(
+        [&] {
+            QByteArray ids;
+            if (!xdotool(
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), name},
+                    &ids))
+                return false;
+            window = QString::fromLatin1(ids).split(QLatin1Char('\n')).first().trimmed();
+            return !window.isEmpty() &&
+                   xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        },
+        timeoutMs);
+    return found ? window : QString();
 }
 
 bool clickAt(QPoint globalPoint) {

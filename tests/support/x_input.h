@@ -5,6 +5,7 @@
 // input focus. Each call returns once xdotool has sent its events; the
 // program handles them when its event loop next runs, so a test waits for
 // their effect afterwards.
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,15 @@ class QWidget;
 
 namespace test_support {
 
-// Runs xdotool with `arguments`; true when it succeeded.
-bool xdotool(const QStringList& arguments);
+// Runs xdotool with `arguments` (at most 20 s); true when it succeeded.
+// Its standard output goes to `output` when one is given.
+bool xdotool(const QStringList& arguments, QByteArray* output = nullptr);
+
+// The X id of a visible window named `name` of the process `pid`, raised
+// and focused through the window manager; empty when none came within
+// `timeoutMs`. A search or an activation can fail while a program's engine
+// makes and drops windows at start: it is tried again until then.
+QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs = 30000);
 
 // Makes the top-level window of `widget` the active one and clicks the
 // middle of `widget` with the real pointer; true once the click gave
