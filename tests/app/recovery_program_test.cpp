@@ -43,6 +43,28 @@ public:
 
     QProcess& process() { return process_; }
 
+    // Whether a visible window named `name` of the program is there.
+    bool shows(const QString& name) {
+        return xdotool({"search", "--all", "--onlyvisible", "--pid",
+                        QString::number(process_.processId()), "--name", name});
+    }
+
+    // Presses Return in the window `name` until it has gone. While the
+    // program starts, the window manager may hand the focus to the main
+    // window between an activation and the key, which then goes nowhere
+    // (the main window is blocked); the key is pressed only while the
+    // window has the focus, so it never reaches the script box.
+    bool pressReturnIn(const QString& name) {
+        return test_support::waitFor(
+            [&] {
+                if (!shows(name)) return true;
+                if (activeWindowOf(process_.processId(), name, 2000).isEmpty()) return false;
+                if (!xdotool({"key", "Return"})) return false;
+                return test_support::waitFor([&] { return !shows(name); }, 2000);
+            },
+            30000);
+    }
+
     // The program's window named `name`, raised and focused; empty when
     // none came.
     QString activeWindow(const QString& name) { return activeWindowOf(process_.processId(), name); }
@@ -81,8 +103,10 @@ TEST(RecoveryProgram, EscThenNextStartOffersTheLinesAndASaveWritesThem) {
     EXPECT_EQ(fileBytes(kept), typed);
 
     RunningProgram second(dataHome.path());
-    ASSERT_FALSE(second.activeWindow(QStringLiteral("信息：")).isEmpty()) << "no offer at start";
-    ASSERT_TRUE(xdotool({"key", "Return"}));  // "是", the default
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return second.shows(QStringLiteral("信息：")); }, 30000))
+        << "no offer at start";
+    ASSERT_TRUE(second.pressReturnIn(QStringLiteral("信息：")));  // "是", the default
     const QString window = second.activeWindow(QStringLiteral("脚本制作"));
     ASSERT_FALSE(window.isEmpty());
     // "保存" at (624, 229, 56, 24); the name typed into its dialog.

@@ -26,14 +26,20 @@ QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs) {
     const bool found = waitFor(
         [&] {
             QByteArray ids;
-            if (!xdotool(
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), name},
-                    &ids))
+            // --all: every condition must hold (xdotool's default is any).
+            if (!xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                          QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(pid), QStringLiteral("--name"), name},
+                         &ids))
                 return false;
             window = QString::fromLatin1(ids).split(QLatin1Char('\n')).first().trimmed();
-            return !window.isEmpty() &&
-                   xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            if (window.isEmpty() ||
+                !xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
+                return false;
+            // Active is not yet focused: keys typed now would go elsewhere.
+            QByteArray focused;
+            return xdotool({QStringLiteral("getwindowfocus")}, &focused) &&
+                   QString::fromLatin1(focused).trimmed() == window;
         },
         timeoutMs);
     return found ? window : QString();

@@ -19,7 +19,8 @@ namespace test_support {
 bool xdotool(const QStringList& arguments, QByteArray* output = nullptr);
 
 // The X id of a visible window named `name` of the process `pid`, raised
-// and focused through the window manager; empty when none came within
+// and activated through the window manager and holding the X input focus
+// (so that typed keys reach it); empty when none came within
 // `timeoutMs`. A search or an activation can fail while a program's engine
 // makes and drops windows at start: it is tried again until then.
 QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs = 30000);
