@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWebEngineView>
@@ -95,6 +96,10 @@ void MainWindow::connectHandlers() {
     // Enter in the address box opens the address, as "打开" does.
     if (auto* address = qobject_cast<QLineEdit*>(control(controls::kAddressField)))
         connect(address, &QLineEdit::returnPressed, this, [this] { openAddress(*this); });
+    // A saved script comes back by key alone: the form has no place for a
+    // button of its own.
+    auto* openShortcut = new QShortcut(QKeySequence::Open, this);
+    connect(openShortcut, &QShortcut::activated, this, [this] { openScript(*this); });
 }
 
 QWidget* MainWindow::control(std::string_view name) const {
@@ -191,6 +196,16 @@ platform::WindowHandle MainWindow::controlHandle(std::string_view name) const {
 }
 
 void MainWindow::showMessage(std::string_view text) const { app::showMessage(toQString(text)); }
+
+bool MainWindow::hasUnsavedScript() const {
+    const std::string text = controlText(controls::kScriptBox);
+    return !text.empty() && text != storedScript_;
+}
+
+void MainWindow::markScriptBoxStored() {
+    storedScript_ = controlText(controls::kScriptBox);
+    emit scriptBoxStored();
+}
 
 void MainWindow::applyLayout() {
     const char* help = controls::kHelpBox;

@@ -67,6 +67,13 @@ public:
     // The program's message box (see message_box.h).
     void showMessage(std::string_view text) const;
 
+    // Whether the script box holds text that is in no script file: it is not
+    // empty and differs from the text last saved or opened.
+    bool hasUnsavedScript() const;
+    // Records that the script box's text now equals a script file (a save or
+    // an open has just stored or loaded it), and says so (scriptBoxStored).
+    void markScriptBoxStored();
+
     // Fits the help box and the browser to the client area; runs on every
     // size or state change.
     void applyLayout();
@@ -74,6 +81,9 @@ public:
     // The control with this form name, or nullptr.
     QWidget* control(std::string_view name) const;
     QWebEngineView* browser() const;
+
+signals:
+    void scriptBoxStored();
 
 protected:
     bool event(QEvent* event) override;
@@ -92,6 +102,7 @@ private:
     QWebEngineView* browser_ = nullptr;
     bool frameFitted_ = false;
     bool alwaysOnTop_ = false;
+    std::string storedScript_;  // the script box as last saved or opened
 };
 
 // Creates the controls of the form table on `window` (main_window_form.cpp).

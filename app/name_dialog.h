@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QInputDialog;
@@ -15,7 +16,14 @@ namespace app {
 // typed, or the empty text when the dialog was cancelled or closed.
 QString askScriptName(QWidget* parent);
 
-// A stand-in for the user, for tests: while one is set, askScriptName builds
+// Asks which saved script to open: caption "打开脚本", a prompt that names
+// the folder `folder`, a list of `names` (the first one chosen), buttons
+// "打开(&O)" (Enter) and "取消(&C)" (Esc). Modal for the program like the
+// name dialog, and answered by the same stand-in. Gives the chosen name, or
+// the empty text when cancelled.
+QString askScriptToOpen(QWidget* parent, const QStringList& names, const QString& folder);
+
+// A stand-in for the user, for tests: while one is set, either dialog builds
 // its dialog as always and hands it to the stand-in instead of running it.
 // The stand-in returns what exec() would (QDialog::Accepted with the name in
 // the dialog's text value, or QDialog::Rejected); it may also run the dialog

@@ -6,6 +6,8 @@
 
 #include "app/main_window.h"
 #include "app/operation_tools.h"
+#include "app/recovery_file.h"
+#include "app/script_box_recovery.h"
 #include "app/script_directory.h"
 
 namespace app {
@@ -54,6 +56,9 @@ int runScriptMaker(int& argc, char** argv) {
     MainWindow window;
     installOperationTools(window);
     window.show();
+    // Closing asks nothing: the script box's unsaved text is kept aside
+    // instead, and what an earlier run left there is offered back now.
+    ScriptBoxRecovery::install(window, defaultRecoveryFolder());
     return application.exec();
 }
 

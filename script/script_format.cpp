@@ -42,6 +42,15 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Whether a line starts as an operation does ("点击按钮|..."): the first
+// field is a known kind. No address looks like that.
+bool looksLikeOperation(const QString& line) {
+    const QString trimmed = line.trimmed();
+    const qsizetype bar = trimmed.indexOf(QLatin1Char('|'));
+    Kind kind = Kind::FillText;
+    return bar > 0 && kindFromText(trimmed.left(bar).toStdString(), kind);
+}
+
 void parseStep(int lineNumber, const QString& line, Script& script) {
     const std::string text = line.toStdString();
     std::vector<std::string_view> fields;
@@ -54,9 +63,11 @@ void parseStep(int lineNumber, const QString& line, Script& script) {
     }
     if (fields.size() < kMinimumFields) {
         script.problems.push_back(
-            {lineNumber, QStringLiteral("expected kind|code|code kind|seconds, found %1 field%2")
-                             .arg(fields.size())
-                             .arg(fields.size() == 1 ? "" : "s")});
+            {lineNumber,
+             QStringLiteral("expected kind|code|code kind|seconds, found %1 field%2")
+                 .arg(fields.size())
+                 .arg(fields.size() == 1 ? "" : "s"),
+             ProblemKind::TooFewFields, QString::number(fields.size())});
         return;
     }
     Step step;
@@ -64,9 +75,11 @@ void parseStep(int lineNumber, const QString& line, Script& script) {
     step.kindText = std::string(fields.front());
     if (!kindFromText(step.kindText, step.kind)) {
         script.problems.push_back(
-            {lineNumber, QStringLiteral("unknown kind \"%1\" (known: 填表文本, 填表标题, 点击链接, "
-                                        "点击按钮, 执行脚本)")
-                             .arg(fromUtf8(step.kindText))});
+            {lineNumber,
+             QStringLiteral("unknown kind \"%1\" (known: 填表文本, 填表标题, 点击链接, "
+                            "点击按钮, 执行脚本)")
+                 .arg(fromUtf8(step.kindText)),
+             ProblemKind::UnknownKind, fromUtf8(step.kindText)});
         return;
     }
     step.secondsText = std::string(fields.back());
@@ -77,6 +90,11 @@ void parseStep(int lineNumber, const QString& line, Script& script) {
     const std::size_t codeEnd =
         text.size() - step.secondsText.size() - 1 - step.codeKindText.size() - 1;
     step.code = text.substr(codeStart, codeEnd - codeStart);
+    // Nothing to find or to run: such a line (确  定 with an empty code field)
+    // can only fail when played.
+    if (step.code.empty())
+        script.problems.push_back(
+            {lineNumber, QStringLiteral("the code is empty"), ProblemKind::EmptyCode, {}});
     step.codeKind = text::toInteger(step.codeKindText);
     step.seconds = text::toInteger(step.secondsText);
     script.steps.push_back(std::move(step));
@@ -95,6 +113,10 @@ std::string composeLine(std::string_view kind, std::string_view code, std::strin
 
 QByteArray encodeScript(std::string_view text) {
     return QByteArray::fromStdString(text::utf8ToCodePage(text));
+}
+
+std::string decodeScript(const QByteArray& bytes) {
+    return text::codePageToUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 FileStatus writeScriptFile(const QString& path, const QByteArray& bytes) {
@@ -123,6 +145,7 @@ std::string_view kindText(Kind kind) {
 
 Script parseScript(const QByteArray& bytes) {
     Script script;
+    bool firstLineSeen = false;  // the first non-empty line, the address's place
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const int lineNumber = int(index) + 1;
@@ -130,22 +153,40 @@ Script parseScript(const QByteArray& bytes) {
         if (raw.endsWith('\r')) raw.chop(1);
         QString line;
         if (!decodeLine(raw, line)) {
-            script.problems.push_back(
-                {lineNumber, QStringLiteral("the line is not valid GB18030 text")});
+            script.problems.push_back({lineNumber,
+                                       QStringLiteral("the line is not valid GB18030 text"),
+                                       ProblemKind::NotGb18030,
+                                       {}});
             // It still takes its place: the line after it is not the address.
-            if (script.addressLine == 0) script.addressLine = lineNumber;
+            if (!firstLineSeen) script.addressLine = lineNumber;
+            firstLineSeen = true;
             continue;
         }
         if (isBlank(line)) continue;
-        if (script.addressLine == 0) {
+        if (!firstLineSeen) {
+            firstLineSeen = true;
+            if (looksLikeOperation(line)) {
+                script.problems.push_back(
+                    {lineNumber,
+                     QStringLiteral("line %1 is an operation; the first line must be the "
+                                    "page's address")
+                         .arg(lineNumber),
+                     ProblemKind::OperationFirst,
+                     {}});
+                parseStep(lineNumber, line, script);
+                continue;
+            }
             script.addressLine = lineNumber;
             script.address = line.trimmed().toStdString();
             continue;
         }
         parseStep(lineNumber, line, script);
     }
-    if (script.addressLine == 0)
-        script.problems.push_back({0, QStringLiteral("no page address: the script is empty")});
+    if (!firstLineSeen)
+        script.problems.push_back({0,
+                                   QStringLiteral("no page address: the script is empty"),
+                                   ProblemKind::NoAddress,
+                                   {}});
     return script;
 }
 
@@ -153,12 +194,14 @@ Script readScriptFile(const QString& path) {
     QFile file(path);
     if (!file.exists()) {
         Script script;
-        script.problems.push_back({0, QStringLiteral("no such file")});
+        script.problems.push_back({0, QStringLiteral("no such file"), ProblemKind::FileUnreadable,
+                                   QStringLiteral("no such file")});
         return script;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         Script script;
-        script.problems.push_back({0, QStringLiteral("cannot read: %1").arg(file.errorString())});
+        script.problems.push_back({0, QStringLiteral("cannot read: %1").arg(file.errorString()),
+                                   ProblemKind::FileUnreadable, file.errorString()});
         return script;
     }
     return parseScript(file.readAll());

@@ -37,6 +37,11 @@ std::string composeLine(std::string_view kind, std::string_view code, std::strin
 // added or changed.
 QByteArray encodeScript(std::string_view text);
 
+// The script text (UTF-8) of a script file's bytes, the reverse of
+// encodeScript: a file that encodeScript wrote comes back as the same text.
+// Bytes that are not GB18030 become U+FFFD (parseScript names their lines).
+std::string decodeScript(const QByteArray& bytes);
+
 // Writes `bytes` unchanged as the whole file at `path`. The bytes go to a
 // temporary file beside it, which replaces the file only once everything was
 // written, so a failure never leaves a partial file under the name.
@@ -62,11 +67,25 @@ struct Step {
     std::int32_t seconds = 0;   // the seconds field read as an integer
 };
 
+// What is wrong, for a program that words the problem its own way.
+enum class ProblemKind {
+    Other,
+    NotGb18030,      // the line's bytes are not GB18030 text
+    TooFewFields,    // detail: the number of fields found
+    UnknownKind,     // detail: the kind field as written
+    EmptyCode,       // an operation with nothing to find or run
+    OperationFirst,  // the first non-empty line is an operation, not the address
+    NoAddress,       // nothing but blank lines
+    FileUnreadable,  // detail: why (missing, or the system's reason)
+};
+
 // Something that keeps a script from being played; lineNumber 0 when it
-// concerns the whole file.
+// concerns the whole file. The message is the player's English wording.
 struct Problem {
     int lineNumber = 0;
     QString message;
+    ProblemKind kind = ProblemKind::Other;
+    QString detail = QString();  // see ProblemKind
 };
 
 struct Script {
@@ -79,8 +98,12 @@ struct Script {
 };
 
 // Reads a script from the bytes of a file. Lines end with LF or CR LF, and
-// the last one may have no break; a line of only blanks counts as empty. Every problem is
-// collected; nothing stops at the first one.
+// the last one may have no break; a line of only blanks counts as empty.
+// Every problem is collected; nothing stops at the first one. A first
+// non-empty line that starts with a known kind and "|" is taken for a
+// forgotten address (ProblemKind::OperationFirst) and read as an operation
+// too, so its own problems are told as well. An operation with an empty code
+// is read, and is a problem (ProblemKind::EmptyCode).
 Script parseScript(const QByteArray& bytes);
 
 // Reads the file at `path`; a file that is missing or unreadable gives a

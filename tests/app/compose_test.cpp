@@ -1,4 +1,5 @@
-// "确  定" appends one script line built from the operation row.
+// "确  定" appends one script line built from the operation row, on a line of
+// its own.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -6,7 +7,10 @@
 #include <QTest>
 
 #include "app/form_controls.h"
+#include "script/script_format.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -27,7 +31,9 @@ const ComposeCase kCases[] = {
     {"EmptyFields", 0, "", "", "", "", "填表文本|||\r\n"},
     {"PipeInCodeKeptAsIs", 4, "a|b", "1", "10", "", "执行脚本|a|b|1|10\r\n"},
     {"FieldsNotTrimmed", 2, " 链接 ", "x", "-3", "", "点击链接| 链接 |x|-3\r\n"},
-    {"ContinuesLastLineWithoutBreak", 0, "kw", "1", "5", "http://a", "http://a填表文本|kw|1|5\r\n"},
+    {"StartsNewLineWithoutBreak", 0, "kw", "1", "5", "http://a", "http://a\r\n填表文本|kw|1|5\r\n"},
+    {"StartsNewLineAfterLastOperationWithoutBreak", 3, "b", "1", "2", "http://a\r\n点击链接|x|0|1",
+     "http://a\r\n点击链接|x|0|1\r\n点击按钮|b|1|2\r\n"},
     {"StartsNewLineAfterBreak", 1, "title", "3", "8", "http://a\r\n",
      "http://a\r\n填表标题|title|3|8\r\n"},
 };
@@ -78,6 +84,30 @@ TEST_F(ComposeSequenceTest, TypedAddressThenTwoOperationsMakeAScript) {
     EXPECT_EQ(
         window().controlText(controls::kScriptBox),
         "http://bbs.example.com/\r\n填表文本|content_box|1|5\r\n点击按钮|post_button|1|8\r\n");
+}
+
+// The user's way: the address typed on the keyboard without Enter, then a
+// click on 确  定 with the pointer. The operation gets a line of its own, so
+// the script reads as an address and one operation.
+TEST_F(ComposeSequenceTest, AddressTypedWithoutBreakThenComposeGivesTwoLines) {
+    window().setControlText(controls::kCodeField, "login");
+    QWidget* script = window().control(controls::kScriptBox);
+    ASSERT_TRUE(test_support::clickWithPointer(*script));
+    ASSERT_TRUE(test_support::typeKeys("http://bbs.example.com/"));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return window().controlText(controls::kScriptBox) == "http://bbs.example.com/"; }));
+
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kComposeButton)));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return window().controlText(controls::kScriptBox) != "http://bbs.example.com/"; }));
+
+    const std::string text = window().controlText(controls::kScriptBox);
+    EXPECT_EQ(text, "http://bbs.example.com/\r\n填表文本|login|1|10\r\n");
+    const script::Script read = script::parseScript(script::encodeScript(text));
+    EXPECT_TRUE(read.isPlayable());
+    EXPECT_EQ(read.address, "http://bbs.example.com/");
+    ASSERT_EQ(read.steps.size(), 1u);
+    EXPECT_EQ(read.steps[0].code, "login");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <vector>
@@ -25,12 +26,15 @@
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
 namespace controls = app::controls;
 
+using test_support::activeWindowOf;
 using test_support::ModalAnswers;
+using test_support::xdotool;
 
 // The inodes of the listening sockets of this network namespace: TCP over
 // IPv4 and IPv6 in state LISTEN, and Unix sockets that accept connections.
@@ -111,18 +115,6 @@ QStringList listeningSocketsOf(qint64 root) {
     return found;
 }
 
-bool xdotool(const QStringList& arguments, QByteArray* output = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    if (output != nullptr) *output = process.readAllStandardOutput();
-    return process.exitCode() == 0;
-}
-
 // The check itself finds what it looks for.
 TEST(ListeningSockets, AListeningSocketOfThisProcessIsFound) {
     QTcpServer server;
@@ -148,6 +140,11 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     }
     QProcess scriptMaker;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A data folder of its own: no unsaved script of another run is offered
+    // at start, in the way of the clicks below.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     environment.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                        QStringLiteral("127.0.0.1:%1").arg(port));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
@@ -159,20 +156,9 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     ASSERT_TRUE(scriptMaker.waitForStarted(10000));
     const qint64 pid = scriptMaker.processId();
 
-    // Its main window, once shown and raised. A search or an activation can
-    // fail while the engine's windows come and go at start: try again.
-    QString window;
-    ASSERT_TRUE(test_support::waitFor(
-        [&] {
-            QByteArray found;
-            if (!xdotool({"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                          QStringLiteral("脚本制作")},
-                         &found))
-                return false;
-            window = QString::fromLatin1(found).split(QLatin1Char('\n')).first().trimmed();
-            return !window.isEmpty() && xdotool({"windowactivate", "--sync", window});
-        },
-        30000));
+    // Its main window, once shown and raised.
+    const QString window = activeWindowOf(pid, QStringLiteral("脚本制作"));
+    ASSERT_FALSE(window.isEmpty());
     // The address into 编辑框1, then 打开 (按钮2): client coordinates of the form.
     const QString address = server.url(QStringLiteral("/operation/form.html"));
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, "480", "266", "click", "1"}));

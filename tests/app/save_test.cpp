@@ -1,5 +1,6 @@
-// "保存": the name dialog, the file in "dat", the messages and the window
-// staying on top after a successful save.
+// "保存": the name dialog, the file in "dat", the question before a file is
+// replaced, the messages (where the file went, what will not play) and the
+// window staying on top after a successful save.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "app/form_controls.h"
+#include "script/script_format.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 
@@ -52,6 +54,15 @@ protected:
         files.sort();
         return files;
     }
+    // The message of a successful save of a script that will play.
+    QString savedAt(const QString& path) {
+        return kSaved + QStringLiteral("\n脚本保存在：") + workDir().absoluteFilePath(path);
+    }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(workDir().filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
     bool onTopAtX() { return test_support::netWmState(window()).contains("_NET_WM_STATE_ABOVE"); }
 };
 
@@ -77,7 +88,8 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
 
     EXPECT_EQ(seen[1].kind, "message");
     EXPECT_EQ(seen[1].title, QStringLiteral("信息："));
-    EXPECT_EQ(seen[1].text, kSaved);
+    // Saved, where, and nothing more: the script will play.
+    EXPECT_EQ(seen[1].text, savedAt("dat/a.ini"));
     EXPECT_EQ(seen[1].buttons, QStringList{"OK"});
     EXPECT_FALSE(seen[1].hasIcon);
     EXPECT_FALSE(seen[1].hasOwner);
@@ -101,31 +113,94 @@ TEST_F(SaveTest, WritesTheScriptInTheCodePageAndStaysOnTop) {
               "http://bbs.example.com/\r\n点击按钮|登录框|1|10\r\n");
 }
 
-TEST_F(SaveTest, EmptyBoxGivesEmptyFile) {
+TEST_F(SaveTest, EmptyBoxGivesEmptyFileAndSaysItWillNotPlay) {
     makeDat();
     const auto seen = save({ModalAnswers::typeAndAccept("empty"), ModalAnswers::ok()});
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, kSaved);
+    EXPECT_TRUE(seen[1].text.startsWith(savedAt("dat/empty.ini") + "\n\n"))
+        << seen[1].text.toStdString();
+    EXPECT_TRUE(seen[1].text.contains(QStringLiteral("脚本是空的"))) << seen[1].text.toStdString();
     EXPECT_TRUE(QFile::exists(workDir().filePath("dat/empty.ini")));
     EXPECT_EQ(read("dat/empty.ini"), QByteArray());
 }
 
-TEST_F(SaveTest, ReplacesAnExistingFileAndKeepsNamesAsTyped) {
+// What the player's reader will refuse is named by line, and the file is
+// written all the same.
+TEST_F(SaveTest, NamesWhatWillNotPlayLineByLineAndStillSaves) {
     makeDat();
-    QFile old(workDir().filePath("dat/a.ini.ini"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and longer script");
-    old.close();
+    const std::string text =
+        "http://bbs.example.com/\r\n点击图片|logo|1|1\r\n点击链接||0|1\r\n点击按钮|login|1|10\r\n";
+    window().setControlText(controls::kScriptBox, text);
+
+    const auto seen = save({ModalAnswers::typeAndAccept("bad"), ModalAnswers::ok()});
+
+    ASSERT_EQ(seen.size(), 2u);
+    const QStringList lines = seen[1].text.split('\n');
+    ASSERT_GE(lines.size(), 6) << seen[1].text.toStdString();
+    EXPECT_EQ(lines.mid(0, 2).join('\n'), savedAt("dat/bad.ini"));
+    EXPECT_EQ(lines[2], "");
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("第 2 行：")) && lines[4].contains("点击图片"))
+        << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("第 3 行：代码是空的"));
+    EXPECT_EQ(lines.size(), 6) << "line 4 plays: " << seen[1].text.toStdString();
+    EXPECT_EQ(read("dat/bad.ini"), script::encodeScript(text));
+    EXPECT_TRUE(window().isAlwaysOnTop());
+}
+
+// The question before an existing file is replaced: "是" writes the box,
+// "否" (also the default, for Enter) leaves the old file byte for byte and
+// says nothing more.
+struct ReplaceCase {
+    const char* label;
+    ModalAnswers::Answer answer;
+    bool replaced;
+};
+
+class SaveReplaceTest : public SaveTest, public testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(SaveReplaceTest, AsksFirst) {
+    makeDat();
+    // Bytes no save would write: not GB18030, a lone CR, no final break.
+    const QByteArray old = QByteArray("an older and longer script\r") + QByteArray::fromHex("ff80");
+    writeFile("dat/a.ini.ini", old);
     window().setControlText(controls::kScriptBox, "new");
 
-    const auto seen = save({ModalAnswers::typeAndAccept("a.ini"), ModalAnswers::ok()});
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, kSaved);
-    EXPECT_EQ(read("dat/a.ini.ini"), "new");
+    // The name is used as typed: "a.ini" is the file a.ini.ini.
+    const auto seen =
+        save({ModalAnswers::typeAndAccept("a.ini"), GetParam().answer, ModalAnswers::ok()});
 
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, "message");
+    EXPECT_TRUE(seen[1].text.contains(workDir().absoluteFilePath("dat/a.ini.ini")))
+        << seen[1].text.toStdString();
+    EXPECT_EQ(seen[1].buttons.size(), 2);
+    EXPECT_EQ(seen[1].defaultButton, QStringLiteral("否(&N)"));
+    if (GetParam().replaced) {
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[2].text.startsWith(savedAt("dat/a.ini.ini")));
+        EXPECT_EQ(read("dat/a.ini.ini"), "new");
+        EXPECT_TRUE(window().isAlwaysOnTop());
+    } else {
+        EXPECT_EQ(seen.size(), 2u);
+        EXPECT_EQ(read("dat/a.ini.ini"), old);
+        EXPECT_EQ(allFiles(), (QStringList{"dat", "dat/a.ini.ini"}));
+        EXPECT_FALSE(window().isAlwaysOnTop());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveReplaceTest,
+    testing::Values(ReplaceCase{"Yes", ModalAnswers::shown(ModalAnswers::yes()), true},
+                    ReplaceCase{"No", ModalAnswers::shown(ModalAnswers::no()), false},
+                    ReplaceCase{"Escape", ModalAnswers::shown(ModalAnswers::cancel()), false}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SaveTest, KeepsNamesAsTyped) {
+    makeDat();
+    window().setControlText(controls::kScriptBox, "new");
     // Blanks and Chinese are kept in the name.
-    const auto again = save({ModalAnswers::typeAndAccept(" 脚本 "), ModalAnswers::ok()});
-    ASSERT_EQ(again.size(), 2u);
+    const auto seen = save({ModalAnswers::typeAndAccept(" 脚本 "), ModalAnswers::ok()});
+    ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(read(QStringLiteral("dat/ 脚本 .ini")), "new");
 }
 

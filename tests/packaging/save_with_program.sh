@@ -16,6 +16,14 @@ target="$expected_dir/$name.ini"
 rm -f "$target"
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# The program keeps unsaved script boxes in the user's data folder and
+# offers them back at start: a data folder of its own, unless the caller
+# gave one, keeps another run's text from asking here.
+data_home=
+if [ -z "${XDG_DATA_HOME:-}" ]; then
+    data_home=$(mktemp -d)
+    export XDG_DATA_HOME=$data_home
+fi
 log=$(mktemp)
 "$program" >"$log" 2>&1 &
 pid=$!
@@ -23,6 +31,7 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     rm -f "$log"
+    [ -z "$data_home" ] || rm -rf "$data_home"
 }
 trap cleanup EXIT
 

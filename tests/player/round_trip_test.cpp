@@ -51,12 +51,15 @@ TEST_F(RoundTripTest, ASavedScriptPlaysToTheEnd) {
         ModalAnswers answers({ModalAnswers::typeAndAccept("往返"), ModalAnswers::ok()});
         click(controls::kSaveButton);
         ASSERT_EQ(answers.seen().size(), 2u);
-        EXPECT_EQ(answers.seen()[1].text, QStringLiteral("保存成功"));
+        // Saved, where, and no line that will not play: the save's check
+        // and the player below agree.
+        EXPECT_EQ(answers.seen()[1].text, QStringLiteral("保存成功\n脚本保存在：") +
+                                              workDir().absoluteFilePath("dat/往返.ini"));
     }
 
     const auto run =
         test_support::runScriptPlayer({"--text", "留言内容", "--title", "密码", "--time-scale", "0",
-                                      workDir().filePath("dat/往返.ini")});
+                                       workDir().filePath("dat/往返.ini")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("7 of 7 steps ok")) << run.out.toStdString();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ExpectedStep {
 struct ExpectedProblem {
     int line;
     const char* messagePart;
+    std::optional<script::ProblemKind> kind = {};  // checked when given
 };
 
 struct ParseCase {
@@ -73,6 +75,31 @@ const std::vector<ParseCase>& parseCases() {
          gb18030("http://a/\r\n填表文本|||\r\n点击链接|x|-2|abc"),
          "http://a/",
          {{2, Kind::FillText, "", 0, 0}, {3, Kind::ClickLink, "x", -2, 0}},
+         {{2, "the code is empty", script::ProblemKind::EmptyCode}}},
+        {"EmptyCodeOfEveryKind",
+         gb18030("http://a/\r\n点击链接||0|1\r\n执行脚本||0|1\r\n点击按钮| |1|1\r\n"),
+         "http://a/",
+         {{2, Kind::ClickLink, "", 0, 1},
+          {3, Kind::RunScript, "", 0, 1},
+          {4, Kind::ClickButton, " ", 1, 1}},
+         {{2, "the code is empty"}, {3, "the code is empty"}}},
+        {"OperationInsteadOfAddress",
+         gb18030("点击按钮|login|1|10\r\n填表文本|kw|1|5\r\n"),
+         "",
+         {{1, Kind::ClickButton, "login", 1, 10}, {2, Kind::FillText, "kw", 1, 5}},
+         {{1, "line 1 is an operation; the first line must be the page's address",
+           script::ProblemKind::OperationFirst}}},
+        {"OperationAfterBlankLinesNamedByItsLine",
+         gb18030("\r\n \r\n点击链接||0|1\r\n"),
+         "",
+         {{3, Kind::ClickLink, "", 0, 1}},
+         {{3, "line 3 is an operation; the first line must be the page's address"},
+          {3, "the code is empty"}}},
+        {"UnknownKindFirstIsAnAddress", gb18030("点击图片|x|1|1\r\n"), "点击图片|x|1|1", {}, {}},
+        {"AddressWithBarsStaysTheAddress",
+         gb18030("http://a/?q=点击按钮|b\r\n点击按钮|b|1|1\r\n"),
+         "http://a/?q=点击按钮|b",
+         {{2, Kind::ClickButton, "b", 1, 1}},
          {}},
         {"ChineseKindsAndCodesInGb18030",
          QByteArray::fromHex("687474703a2f2f612f0d0a"                      // http://a/ CR LF
@@ -80,18 +107,22 @@ const std::vector<ParseCase>& parseCases() {
          "http://a/",
          {{2, Kind::ClickButton, "登录框", 1, 10}},
          {}},
-        {"EmptyFile", QByteArray(), "", {}, {{0, "no page address"}}},
+        {"EmptyFile",
+         QByteArray(),
+         "",
+         {},
+         {{0, "no page address", script::ProblemKind::NoAddress}}},
         {"OnlyBlankLines", gb18030("\r\n \r\n"), "", {}, {{0, "no page address"}}},
         {"TooFewFields",
          gb18030("http://a/\r\n点击按钮|login|1\r\n"),
          "http://a/",
          {},
-         {{2, "found 3 fields"}}},
+         {{2, "found 3 fields", script::ProblemKind::TooFewFields}}},
         {"UnknownKind",
          gb18030("http://a/\r\n点击图片|x|1|1\r\n"),
          "http://a/",
          {},
-         {{2, "unknown kind \"点击图片\""}}},
+         {{2, "unknown kind \"点击图片\"", script::ProblemKind::UnknownKind}}},
         {"KindComparedByteForByte",
          gb18030("http://a/\r\n 点击按钮|x|1|1\r\n"),
          "http://a/",
@@ -135,6 +166,9 @@ TEST_P(ParseTest, ReadsStepsAndProblems) {
         EXPECT_TRUE(
             parsed.problems[i].message.contains(QString::fromUtf8(c.problems[i].messagePart)))
             << parsed.problems[i].message.toStdString();
+        if (c.problems[i].kind) {
+            EXPECT_EQ(parsed.problems[i].kind, *c.problems[i].kind);
+        }
     }
     EXPECT_EQ(parsed.isPlayable(), c.problems.empty());
 }

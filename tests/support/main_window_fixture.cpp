@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -59,6 +60,12 @@ void MainWindowFixture::TearDown() {
     QDir::setCurrent(previousDir_);
 }
 
+void MainWindowFixture::startAgain() {
+    window_.reset();
+    window_ = std::make_unique<app::MainWindow>();
+    showAndSettle(*window_);
+}
+
 void MainWindowFixture::click(const char* name) {
     QWidget* control = window_->control(name);
     ASSERT_NE(control, nullptr) << name;
@@ -77,14 +84,25 @@ SeenModal describe(QWidget& modal) {
     if (auto* input = qobject_cast<QInputDialog*>(&modal)) {
         seen.kind = QStringLiteral("input");
         seen.text = input->labelText();
+        seen.items = input->comboBoxItems();
     } else if (auto* message = qobject_cast<QMessageBox*>(&modal)) {
         seen.kind = QStringLiteral("message");
         seen.text = message->text();
         seen.hasIcon = message->icon() != QMessageBox::NoIcon;
+        if (message->defaultButton() != nullptr)
+            seen.defaultButton = message->defaultButton()->text();
     } else {
         seen.kind = QStringLiteral("other");
     }
     return seen;
+}
+
+// The "是" or "否" button of a question box; null for any other dialog.
+QAbstractButton* questionButton(QDialog& dialog, ModalAnswers::Action action) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box == nullptr) return nullptr;
+    return box->button(action == ModalAnswers::Action::ClickYes ? QMessageBox::Yes
+                                                                : QMessageBox::No);
 }
 
 }  // namespace
@@ -144,6 +162,10 @@ int ModalAnswers::answer(QDialog& dialog) {
         case Action::ClickOk:
             return qobject_cast<QMessageBox*>(&dialog) ? int(QMessageBox::Ok)
                                                        : int(QDialog::Rejected);
+        case Action::ClickYes:
+        case Action::ClickNo:
+            if (QAbstractButton* button = questionButton(dialog, next.action)) button->click();
+            return dialog.result();
         case Action::Cancel:
         case Action::CloseBox:
             return QDialog::Rejected;
@@ -178,6 +200,11 @@ void ModalAnswers::answerShown(QDialog& dialog, const Answer& answer, std::size_
                     break;
                 case Action::ClickOk:
                     QTest::keyClick(&dialog, Qt::Key_Return);
+                    break;
+                case Action::ClickYes:
+                case Action::ClickNo:
+                    if (QAbstractButton* button = questionButton(dialog, answer.action))
+                        QTest::mouseClick(button, Qt::LeftButton);
                     break;
             }
         }

@@ -29,6 +29,10 @@ protected:
     QDir workDir() const { return QDir(workDir_.path()); }
     // Clicks a control of the window with the mouse.
     void click(const char* name);
+    // Ends the window as the program's end does (it is destroyed, with
+    // everything installed on it) and starts a new one in the same current
+    // directory: the program's next start.
+    void startAgain();
 
 private:
     QTemporaryDir workDir_;
@@ -46,6 +50,8 @@ struct SeenModal {
     QString title;
     QString text;  // the prompt or the message
     QStringList buttons;
+    QString defaultButton;  // a message box's, when it has one
+    QStringList items;      // the list of a dialog that offers a choice
     bool hasIcon = false;
     bool hasOwner = false;
     bool applicationModal = false;
@@ -66,7 +72,7 @@ struct SeenModal {
 // never hangs.
 class ModalAnswers {
 public:
-    enum class Action { TypeAndAccept, Cancel, CloseBox, ClickOk };
+    enum class Action { TypeAndAccept, Cancel, CloseBox, ClickOk, ClickYes, ClickNo };
     struct Answer {
         Action action;
         QString text;        // for TypeAndAccept
@@ -76,8 +82,11 @@ public:
     static Answer cancel() { return {Action::Cancel, {}}; }
     static Answer closeBox() { return {Action::CloseBox, {}}; }
     static Answer ok() { return {Action::ClickOk, {}}; }
+    // The buttons "是" and "否" of a question (app::askYesOrNo).
+    static Answer yes() { return {Action::ClickYes, {}}; }
+    static Answer no() { return {Action::ClickNo, {}}; }
     // The same answer given on the shown dialog: typed and Enter, Esc, the
-    // window closed, Enter on the message box.
+    // window closed, Enter on the message box, a click on "是" or "否".
     static Answer shown(Answer answer) {
         answer.shown = true;
         return answer;
