@@ -55,6 +55,17 @@ QHash<const QWebEnginePage*, std::shared_ptr<ViewBinding>>& bindings() {
     return all;
 }
 
+#ifdef SCRIPTMAKER_LEAK_IN_ENGINE_CALLBACK
+// A leak of ours made inside the engine's callback, built only into the
+// sanitizer build that proves its leak check sees such leaks
+// (scripts/sanitize.sh --prove-leak-check); no other build has it.
+[[gnu::noinline]] void leakACopy(const QVariant& answer) {
+    auto* copy = new QVariant(answer);
+    // Keeps the compiler from dropping the allocation; the pointer is lost.
+    asm volatile("" : : "r"(copy) : "memory");
+}
+#endif
+
 // The name under which the handle table lives in the application world of
 // each document: random, fixed for the life of the process.
 const QString& tableKey() {
@@ -226,6 +237,9 @@ Result<QVariant> ViewBinding::run(const QString& script, int worldId, int timeou
     // The engine calls back from its own event processing: the callback
     // only records the answer and wakes the wait, it never waits itself.
     page_->runJavaScript(script, quint32(worldId), [pending, weak](const QVariant& answer) {
+#ifdef SCRIPTMAKER_LEAK_IN_ENGINE_CALLBACK
+        leakACopy(answer);
+#endif
         pending->done = true;
         if (!pending->abandoned) {
             pending->answer = answer;

@@ -20,7 +20,7 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] &&
-    targets=(text_rules_fuzz code_page_fuzz protocol_fuzz pipe_transport_fuzz)
+    targets=(text_rules_fuzz code_page_fuzz protocol_fuzz pipe_transport_fuzz script_format_fuzz)
 
 "$root/scripts/install-deps.sh"
 # libFuzzer's runtime comes with clang's sanitizer runtimes.

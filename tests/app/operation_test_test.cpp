@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -239,13 +240,22 @@ TEST_F(OperationTest, WithoutAPageTheMessageSaysSo) {
 TEST_F(OperationTest, ScreenshotOfTheMessage) {
     compose("填表文本", "kw", "0");
     QDir().mkpath(QStringLiteral(TEST_ARTEFACT_DIR));
+    bool framed = false;
+    bool painted = false;
     bool saved = false;
+    QElapsedTimer clock;
+    qint64 framedAfter = 0;
+    qint64 paintedAfter = 0;
     const auto seen = clickTest([&] {
-        // The box framed by the window manager, then the picture.
+        clock.start();
+        // The box framed by the window manager, then the picture. The frame
+        // is read from the X server: QWidget::frameGeometry() keeps the
+        // frame Qt knew at the box's last move or resize, which is none
+        // when the box was placed before the window manager framed it.
         QWidget* box = QApplication::activeModalWidget();
-        saved =
-            box != nullptr && test_support::waitForExposed(*box) &&
-            test_support::waitFor([&] { return box->frameGeometry() != box->geometry(); }, 5000);
+        framed = box != nullptr && test_support::waitForExposed(*box) &&
+                 test_support::waitForFrame(*box);
+        framedAfter = clock.elapsed();
         // ... and the filled value painted in its field on the screen.
         const QRect field =
             QRect(0, 0, evaluate("document.getElementById('kw').offsetWidth").toInt(),
@@ -260,13 +270,18 @@ TEST_F(OperationTest, ScreenshotOfTheMessage) {
                     if (qGray(shot.pixel(x, y)) < 96) return true;
             return false;
         };
-        saved = saved && test_support::waitFor(paintedText, 5000) &&
+        painted = field.width() > 6 && test_support::waitFor(paintedText, 5000);
+        paintedAfter = clock.elapsed();
+        saved = framed && painted &&
                 QGuiApplication::primaryScreen()->grabWindow(0).save(
                     QStringLiteral(TEST_ARTEFACT_DIR "/operation_test_message.png"));
         return false;
     });
     expectClosingMessage(seen,
                          "已填写：代码“kw”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。");
+    EXPECT_TRUE(framed) << "the box was not framed by the window manager after " << framedAfter
+                        << " ms";
+    EXPECT_TRUE(painted) << "the filled value was not seen painted after " << paintedAfter << " ms";
     EXPECT_TRUE(saved);
 }
 

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 
 #include "app/main_window.h"
 #include "app/operation_tools.h"
@@ -26,16 +27,20 @@ inline QUrl fixtureUrl(const char* relativePath) {
 }
 
 // The value of a page expression in the view's main world; invalid when the
-// page did not answer in time.
+// page did not answer in time. An answer that comes later goes to an answer
+// of its own, not to this call's frame, which is gone by then.
 inline QVariant evaluate(QWebEngineView& view, const QString& expression) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(expression, [&](const QVariant& value) {
-        result = value;
-        done = true;
+    struct Answer {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    view.page()->runJavaScript(expression, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
     });
-    (void)test_support::waitFor([&] { return done; }, 5000);
-    return result;
+    (void)test_support::waitFor([&] { return answer->done; }, 5000);
+    return answer->value;
 }
 
 class ToolWindowTest : public test_support::MainWindowFixture {

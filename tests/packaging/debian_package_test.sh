@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks what it declares and holds.
-# As root (CI), it also installs the package, runs the installed programs'
-# help, and removes the package again.
+# Builds the Debian package with CPack and checks what it declares and holds,
+# then installs it, runs the installed programs (the player's help; the
+# script maker as a user without privileges, saving a script) and removes
+# it again. It passes only when all of that was done: without root, or with
+# a scriptmaker package installed already, it installs nothing and exits
+# with 77, which the test runner shows as skipped.
 #
 #   debian_package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+skipped=77
 work=$(mktemp -d)
+# The user the program runs as (tests/packaging/as_user.sh) passes through
+# it, and finds there the script that drives the program (the source tree
+# may be closed to that user).
+chmod 755 "$work"
+cp "$here/save_with_program.sh" "$work/"
 installed=
 cleanup() {
     [ -n "$installed" ] && dpkg -r scriptmaker >/dev/null 2>&1
@@ -39,12 +49,12 @@ if [ -e "$build/player/scriptplayer" ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "not root: the package was checked but not installed"
-    exit 0
+    echo "SKIPPED: not root, so the package was checked but not installed"
+    exit $skipped
 fi
 if dpkg-query -W -f='${Status}' scriptmaker 2>/dev/null | grep -q 'ok installed'; then
-    echo "a scriptmaker package is installed already: left alone, not installed over"
-    exit 0
+    echo "SKIPPED: a scriptmaker package is installed already: left alone, not installed over"
+    exit $skipped
 fi
 installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
@@ -52,4 +62,11 @@ dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg 
 if [ -n "$has_player" ]; then
     /usr/bin/scriptplayer --help | grep -qi 'usage' || fail "scriptplayer --help"
 fi
-echo "package ok: $(basename "$deb")"
+XDG_DATA_HOME=$work/home/data "$here/as_user.sh" "$work/home" "$work/save_with_program.sh" \
+    /usr/bin/scriptmaker "$work/home/data/scriptmaker/dat" from-package
+installed=
+dpkg -r scriptmaker >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }
+! dpkg-query -W -f='${Status}' scriptmaker 2>/dev/null | grep -q 'ok installed' ||
+    fail "still installed after dpkg -r"
+[ ! -e /usr/bin/scriptmaker ] || fail "/usr/bin/scriptmaker left after dpkg -r"
+echo "package ok: $(basename "$deb") installed, run and removed"

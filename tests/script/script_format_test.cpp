@@ -13,13 +13,14 @@
 namespace {
 
 using script::Kind;
+using namespace std::string_literals;
 
 QByteArray gb18030(const std::string& utf8) { return script::encodeScript(utf8); }
 
 struct ExpectedStep {
     int line;
     Kind kind;
-    const char* code;
+    std::string code;
     int codeKind;
     int seconds;
 };
@@ -133,6 +134,20 @@ const std::vector<ParseCase>& parseCases() {
              "\r\n",
          "http://a/",
          {},
+         {{2, "not valid GB18030"}}},
+        // Only LF ends a line: a CR inside one is part of its field, and a
+        // NUL is a character like any other.
+        {"LoneCrAndNulStayInTheirFields",
+         gb18030("http://a/\r\n执行脚本|a\rb|1|2\r\n填表文本|"s + '\0' + "x|0|1\r\n"),
+         "http://a/",
+         {{2, Kind::RunScript, "a\rb", 1, 2}, {3, Kind::FillText, "\0x"s, 0, 1}},
+         {}},
+        // A line that ends inside a two-byte character is refused, not read
+        // without its last byte.
+        {"CharacterCutOffAtTheEndOfALine",
+         gb18030("http://a/\r\n填表文本|kw|1|1") + '\x81' + "\r\n" + gb18030("填表文本|kw|1|1\r\n"),
+         "http://a/",
+         {{3, Kind::FillText, "kw", 1, 1}},
          {{2, "not valid GB18030"}}},
         {"EveryProblemAtOnce",
          gb18030("http://a/\r\n点击按钮|x\r\n填表文本|ok|1|1\r\nfoo|a|b|c\r\n") +

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "app/x11_window_hints.h"
 
@@ -83,6 +84,44 @@ bool waitForExposed(QWidget& widget, int timeoutMs) {
             return window != nullptr && window->isExposed();
         },
         timeoutMs);
+}
+
+bool waitForFrame(QWidget& widget, int timeoutMs) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    const auto native = static_cast<xcb_window_t>(widget.window()->winId());
+    const xcb_atom_t atom = app::internAtom(connection, "_NET_FRAME_EXTENTS");
+    if (atom == XCB_ATOM_NONE) return false;
+    const auto framed = [&] {
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(connection, 0, native, atom, XCB_ATOM_CARDINAL, 0, 4);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+        if (!reply) return false;
+        bool any = false;
+        if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            any = std::any_of(extents, extents + 4, [](std::uint32_t e) { return e != 0; });
+        }
+        std::free(reply);
+        return any;
+    };
+
+    // Watching before the first look, so that no change falls in between.
+    PropertyNoticeFilter filter(native, atom);
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+    bool held = framed();
+    if (!held) {
+        held = waitFor(
+            [&] {
+                if (!filter.seen) return false;
+                filter.seen = false;
+                return framed();
+            },
+            timeoutMs);
+    }
+    QCoreApplication::instance()->removeNativeEventFilter(&filter);
+    return held;
 }
 
 bool handleWindowEventsSoFar(QWidget& window, int timeoutMs) {

@@ -26,6 +26,15 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kDefaultWai
 // Until the top-level window of `widget` is exposed on the screen.
 bool waitForExposed(QWidget& widget, int timeoutMs = kDefaultWaitMs);
 
+// Until the window manager has framed the top-level window of `widget`: its
+// frame extents (_NET_FRAME_EXTENTS, set by the window manager when it puts
+// a frame around the window) are on the window and not all zero. Waits for
+// the X server's notice of that property, so it is seen the moment it is
+// set. Read from the X server, not from QWidget::frameGeometry(), which
+// keeps the frame Qt knew at the window's last move or resize. False without
+// X or when not framed within `timeoutMs`.
+bool waitForFrame(QWidget& widget, int timeoutMs = kDefaultWaitMs);
+
 // Returns once the application has handled every event the X server had
 // sent about `window` (a top-level window) by the time of the call: it sets
 // a property of the window's own and waits for the server's notice of that
