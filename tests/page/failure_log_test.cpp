@@ -39,7 +39,7 @@ private:
     }
     static void take(QtMsgType, const QMessageLogContext& context, const QString& message) {
         const QString category = QString::fromLatin1(context.category ? context.category : "");
-        if (category.startsWith(QLatin1String("scriptmaker.")))
+        if (category.startsWith(QLatin1String("pageautomation.")))
             lines() << category + QStringLiteral(": ") + message;
     }
 

@@ -91,6 +91,9 @@ class HostileLengthTest : public test_support::PageTest,
 // ends at the first position that holds no candidate, however long the
 // collection claims to be.
 TEST_P(HostileLengthTest, WalksWhatIsThereAndEnds) {
+    // The view's calls run in a world of their own, which the page's
+    // replaced getters do not reach: there the collection tells the truth.
+    if (onView()) GTEST_SKIP() << "a lying length needs the page's own world";
     const auto& [row, walk] = GetParam();
     load(QStringLiteral("walks.html?links=3"));
     const std::string lie = std::string(

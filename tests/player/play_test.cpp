@@ -195,7 +195,7 @@ TEST_P(LoggingTest, AMissingElementSaysWhyOnlyWhenAsked) {
               GetParam().printed)
         << run.err.toStdString();
     if (!GetParam().printed) {
-        EXPECT_FALSE(run.err.contains(QStringLiteral("scriptmaker."))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("pageautomation."))) << run.err.toStdString();
     }
 }
 
