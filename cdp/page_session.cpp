@@ -90,7 +90,7 @@ automation::Status PageSession::prepare() {
         !added.ok()) {
         return automation::Status(
             added.kind().value_or(automation::Failure::BadReply),
-            QStringLiteral("the page refused the compatibility layer (%1)").arg(added.detail()));
+            QStringLiteral("the page refused the compatibility layer (%1)").arg(added.message()));
     }
     // The document that is already there gets it too (twice is harmless).
     session_->evaluate(page::compatibilityLayerSource());

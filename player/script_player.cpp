@@ -133,7 +133,7 @@ ScriptResult ScriptPlayer::play(cdp::PageSession& session, const QString& path,
     result.opened = loaded.ok();
     if (!result.opened) {
         result.openError =
-            QStringLiteral("line %1: %2").arg(script.addressLine).arg(loaded.detail());
+            QStringLiteral("line %1: %2").arg(script.addressLine).arg(loaded.message());
         result.exitStatus = session.isConnected() ? kStepFailed : kBrowserError;
         result.seconds = timer.nsecsElapsed() / 1e9;
         console_.line(summaryLine(result));
