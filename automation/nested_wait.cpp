@@ -27,6 +27,9 @@ bool isWaiting() { return active.loop != nullptr; }
 WaitEnd lastWaitEnd() { return lastEnd; }
 
 int remainingMs(const QDeadlineTimer& deadline) {
+    // A deadline that never passes has no remaining time (-1): it leaves the
+    // most an int holds, not the least.
+    if (deadline.isForever()) return std::numeric_limits<int>::max();
     return int(std::clamp<qint64>(deadline.remainingTime(), 1, std::numeric_limits<int>::max()));
 }
 
