@@ -18,8 +18,15 @@ namespace {
 using automation::AutomationObject;
 using automation::Failure;
 
+// A script of resources/, with the shared function that it asks for put in
+// its place. (The resources hold no code of the page's or the user's.)
 std::string scriptSource(const char* resource) {
-    return automation::resourceText(QString::fromLatin1(resource)).trimmed().toStdString();
+    static const QString frameOrigin =
+        automation::resourceText(QStringLiteral(":/app/resources/frame_origin.js"));
+    QString source = automation::resourceText(QString::fromLatin1(resource)).trimmed();
+    source.replace(QStringLiteral("/* frame_origin.js */"),
+                   frameOrigin.mid(frameOrigin.indexOf(QStringLiteral("function"))));
+    return source.toStdString();
 }
 
 const std::string& pickSource() {

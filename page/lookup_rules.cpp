@@ -68,7 +68,10 @@ std::optional<std::string> attributeSelector(std::string_view code,
 }
 
 AutomationObject firstMatching(const AutomationObject& document, const std::string& selector) {
-    return automation::callForObject(document, "querySelector", {selector});
+    const AutomationObject all =
+        automation::callForObject(document, "querySelectorAll", {selector});
+    // "item" without an argument: the collection's own first element.
+    return automation::callForObject(all, "item");
 }
 
 std::optional<int> lengthOf(const AutomationObject& collection) {

@@ -23,15 +23,8 @@ function (x, y, binderKey) {
         }
     }
 
-    // Where a frame element's document starts, in its own document's pixels.
-    function frameOrigin(frame) {
-        const r = frame.getBoundingClientRect();
-        const view = frame.ownerDocument.defaultView;
-        const cs = view ? view.getComputedStyle(frame) : null;
-        const padLeft = cs ? parseFloat(cs.paddingLeft) || 0 : 0;
-        const padTop = cs ? parseFloat(cs.paddingTop) || 0 : 0;
-        return {x: r.left + frame.clientLeft + padLeft, y: r.top + frame.clientTop + padTop};
-    }
+    // frameOrigin(frame): app/resources/frame_origin.js, put here when loaded.
+    /* frame_origin.js */
 
     function isFrame(element) {
         const tag = element.tagName;
