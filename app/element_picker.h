@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "app/page_marks.h"
+#include "app/pick_geometry.h"
 #include "app/pick_outline.h"
+#include "app/pick_presenter.h"
 #include "automation/automation_object.h"
 #include "platform/window_system.h"
 
@@ -19,23 +21,6 @@ class QLabel;
 namespace app {
 
 class MainWindow;
-
-// What one pick found and wrote, beyond the fields themselves: the code and
-// the code kind put into 编辑框2 and 编辑框9, how many elements each lookup
-// finds with that code, and where the element lies. The code field's tooltip
-// says the same in words (codeToolTip).
-struct PickReport {
-    std::string code;   // the id, else the name; empty when the element has neither
-    int codeKind = -1;  // 0 (lookup by id) or 1 (by name); -1 when no code was set
-    marks::Control control = marks::Control::Other;
-    marks::CodeCounts counts;
-    bool generatedId = false;  // the id looks made by a program (marks::looksGenerated)
-    int frameDepth = 0;
-    bool crossOriginFrame = false;
-    // Where the element lies on the screen (global, device-independent
-    // pixels); nothing when no element was found.
-    std::optional<platform::ScreenRect> box;
-};
 
 // The cross-hair picker on 图片框2. The user presses the left button on the
 // picture, drags over a page in a browser document window and releases; the
@@ -66,6 +51,13 @@ struct PickReport {
 // kReleaseRetryWindow, the fields keep the last pick. Esc ends a drag
 // without that last pick; leaving the page hides the outline too.
 //
+// What each lookup finds with the code is counted by the library's lookup
+// rulebook once the release's pick is in (from a timer, like the picks),
+// bounded by kCountBudget; the drag itself never waits for counts.
+//
+// Why a pick came back empty is told in the "scriptmaker.app.picker"
+// logging category (app/app_logging.h).
+//
 // While dragging, the picture is empty, its pointer is the cross-hair image,
 // and the picture holds the mouse and the keyboard, so the movements reach it
 // wherever the pointer is. After a drag the picture shows the cross-hair
@@ -83,6 +75,7 @@ public:
     static constexpr std::chrono::milliseconds kRetryDelay{50};
     static constexpr std::chrono::milliseconds kReleaseRetryWindow{1500};
     static constexpr std::chrono::milliseconds kUnansweredLimit{1500};
+    static constexpr std::chrono::milliseconds kCountBudget{250};
 
     explicit ElementPicker(MainWindow& window);
     ~ElementPicker() override;
@@ -96,7 +89,8 @@ public:
         int picks = 0;                             // picks whose answer filled the fields
         int dropped = 0;                           // picks answered too late, or not at all
         std::chrono::microseconds longestPick{0};  // the longest time a pick held the window
-        int looks = 0;  // times the picker looked under the pointer, off the page too
+        int looks = 0;    // times the picker looked under the pointer, off the page too
+        int counted = 0;  // releases whose lookups were counted (or not answered in time)
     };
     [[nodiscard]] const Stats& stats() const { return stats_; }
     // The outline over the page while dragging.
@@ -136,6 +130,7 @@ private:
     void pickAnswered(unsigned token, automation::Result<marks::ElementReading> answer);
     void giveUpSentPick();
     void show(const marks::ElementReading& reading, const SentPick& pick);
+    void countLastPick();
     void finishDrag();
     void endPageDrag();
     void keepDocument(automation::AutomationObject document, platform::WindowHandle window);
@@ -157,6 +152,8 @@ private:
     std::optional<SentPick> sent_;
     // A pick the page could not answer in one call, to read plainly.
     std::optional<SentPick> plain_;
+    // The document whose lookups the last release's pick is to be counted in.
+    automation::AutomationObject countIn_;
     unsigned lastToken_ = 0;
     // The document the drag picks from, and its window.
     automation::AutomationObject dragDocument_;
@@ -165,66 +162,5 @@ private:
     Stats stats_;
     PickOutline outline_;
 };
-
-// The window under the pointer, by the window system in use; 0 when none.
-platform::WindowHandle windowUnderCursor();
-
-// The window's class name, at most 255 bytes; empty for no window.
-std::string windowClassName(platform::WindowHandle window);
-
-// The document of a browser document window (class "Internet
-// Explorer_Server"), asked for with platform::kDocumentRequestTimeout; empty for any other
-// window, or when the window does not answer in time.
-automation::AutomationObject browserDocumentOfWindow(platform::WindowHandle window);
-
-// How one pick ended.
-enum class PickOutcome {
-    NotABrowserWindow,  // nothing changed
-    Picked,             // the fields show the element (or are empty: no document, no element)
-    Dropped,            // the page did not answer in time; nothing changed
-};
-
-struct PickOptions {
-    // A drag goes on: the page keeps what it read for the next pick, until
-    // the drag ends.
-    bool dragging = false;
-    // A bound for the whole pick's waits; none: each call's own bound.
-    std::optional<std::chrono::milliseconds> budget;
-    // A document of the window, from an earlier pick of the same drag, to
-    // pick from without asking the window again; a document that died
-    // meanwhile (the page navigated) is replaced by the window's current one.
-    const automation::AutomationObject* earlierDocument = nullptr;
-    platform::WindowHandle earlierWindow = 0;
-    // Outputs, when given: the window and the document picked (the document
-    // also after a drop, as the page may still run the pick later) and what
-    // the pick found.
-    platform::WindowHandle* window = nullptr;
-    automation::AutomationObject* document = nullptr;
-    PickReport* report = nullptr;
-};
-
-// One pick at a screen point: when the window there is a browser document
-// window, fills 编辑框3 (name), 编辑框4 (id), 编辑框2 (id, else name),
-// 编辑框9 (the code kind that finds it: 0 by id, 1 by name; untouched when
-// there is no code), 编辑框5 (inner text) and 编辑框6 (outer HTML) from the
-// element under the point, looked for through same-origin frames, and sets
-// the code field's tooltip. Any other window changes nothing. No document or
-// no element leaves the five fields empty. The outline is the picker's: this
-// draws none.
-//
-// The point is handed to the page in its own CSS pixels: the offset in the
-// window is divided by the embedded view's zoom factor. (The window system
-// reports Qt's device-independent pixels, which are the page's pixels at
-// zoom 1 whatever the screen's device pixel ratio.)
-PickOutcome pickElementAt(MainWindow& window, platform::ScreenPoint point,
-                          const PickOptions& options);
-
-// pickElementAt at the pointer's position, with each call's own bound.
-void pickElementUnderCursor(MainWindow& window);
-
-// The code field's tooltip after a pick: what each lookup finds with the
-// code, and warnings about generated ids, frames and codes that are not
-// unique.
-std::string codeToolTip(const PickReport& report);
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include "app/element_picker.h"
 #include "app/form_controls.h"
 #include "app/main_window.h"
-#include "app/operation_test.h"
+#include "app/operation_runner.h"
 #include "platform/widgets/widget_window_system.h"
 
 namespace app {

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "automation/automation_value.h"
+#include "automation/binder.h"
+#include "automation/late_bound.h"
 #include "automation/random_name.h"
 #include "automation/resource_text.h"
 
@@ -17,27 +19,35 @@ using automation::AutomationObject;
 using automation::Failure;
 using automation::Result;
 
-const std::string& marksSource() {
-    static const std::string source =
-        automation::resourceText(QStringLiteral(":/app/resources/page_marks.js"))
-            .trimmed()
-            .toStdString();
+// A script of resources/, with the shared function that it asks for put in
+// its place. (The resources hold no code of the page's or the user's.)
+std::string scriptSource(const char* resource) {
+    static const QString frameOrigin =
+        automation::resourceText(QStringLiteral(":/app/resources/frame_origin.js"));
+    QString source = automation::resourceText(QString::fromLatin1(resource)).trimmed();
+    source.replace(QStringLiteral("/* frame_origin.js */"),
+                   frameOrigin.mid(frameOrigin.indexOf(QStringLiteral("function"))));
+    return source.toStdString();
+}
+
+const std::string& pickSource() {
+    static const std::string source = scriptSource(":/app/resources/pick.js");
     return source;
 }
 
-// The name of the marks' state in each window: random, fixed for the life
+const std::string& flashSource() {
+    static const std::string source = scriptSource(":/app/resources/flash.js");
+    return source;
+}
+
+// The name of the flash's state in each window: random, fixed for the life
 // of the process.
 const std::string& stateKey() {
     static const std::string key = automation::randomName(QStringLiteral("__m")).toStdString();
     return key;
 }
 
-automation::Arguments argumentsOf(const char* action, std::int32_t x, std::int32_t y,
-                                  bool dragging) {
-    return {std::string(action), stateKey(), x, y, std::int32_t(dragging ? 1 : 0)};
-}
-
-Result<std::string> textOf(const automation::Result<automation::AutomationValue>& answer) {
+Result<std::string> textOf(const Result<automation::AutomationValue>& answer) {
     if (const auto failure = answer.failure()) return *failure;
     const auto* text =
         std::get_if<std::string>(&std::get<automation::AutomationValue>(answer).storage());
@@ -45,30 +55,16 @@ Result<std::string> textOf(const automation::Result<automation::AutomationValue>
     return *text;
 }
 
-Result<std::string> run(const AutomationObject& object, const char* action, std::int32_t x = 0,
-                        std::int32_t y = 0, bool dragging = false) {
-    if (object.isEmpty()) return Failure::EmptyObject;
-    if (marksSource().empty()) return Failure::NotBound;
-    return textOf(object.remote()->runFunction(marksSource(), argumentsOf(action, x, y, dragging),
-                                               automation::ResultKind::Text));
+// The pick's arguments: the point, and the key under which the library's
+// binder lives in the page, through which the pick reads every member.
+automation::Arguments pickArguments(std::int32_t x, std::int32_t y) {
+    return {x, y, automation::binder::key().toStdString()};
 }
 
-// `run` without waiting; `done` gets the text from the event loop.
-void runLater(const AutomationObject& object, const char* action, std::int32_t x, std::int32_t y,
-              bool dragging, std::function<void(Result<std::string>)> done) {
-    if (object.isEmpty() || marksSource().empty()) {
-        const Failure failure = object.isEmpty() ? Failure::EmptyObject : Failure::NotBound;
-        QTimer::singleShot(0, [done = std::move(done), failure] { done(failure); });
-        return;
-    }
-    object.remote()->runFunctionLater(
-        marksSource(), argumentsOf(action, x, y, dragging), automation::ResultKind::Text,
-        [done = std::move(done)](automation::Result<automation::AutomationValue> answer) {
-            done(textOf(answer));
-        });
-}
-
-bool ran(const Result<std::string>& answer, const char* expected) {
+bool flashRan(const AutomationObject& object, const char* action, const char* expected) {
+    if (object.isEmpty() || flashSource().empty()) return false;
+    const auto answer = textOf(object.remote()->runFunction(
+        flashSource(), {std::string(action), stateKey()}, automation::ResultKind::Text));
     const auto* text = std::get_if<std::string>(&answer);
     return text != nullptr && *text == expected;
 }
@@ -79,11 +75,11 @@ std::optional<std::string> textField(const QJsonObject& object, const char* name
     return value.toString().toStdString();
 }
 
-std::optional<int> countField(const QJsonObject& object, const char* name) {
+std::optional<int> depthField(const QJsonObject& object, const char* name) {
     const QJsonValue value = object.value(QLatin1String(name));
     if (!value.isDouble()) return std::nullopt;
     const double number = value.toDouble();
-    if (number < -1 || number > 1e9 || number != double(int(number))) return std::nullopt;
+    if (number < 0 || number > 1e9 || number != double(int(number))) return std::nullopt;
     return int(number);
 }
 
@@ -102,16 +98,12 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     const auto inner = textField(object, "innerText");
     const auto outer = textField(object, "outerHTML");
     const auto tag = textField(object, "tag");
-    const auto control = textField(object, "control");
-    const auto depth = countField(object, "frameDepth");
+    const auto type = textField(object, "type");
+    const auto role = textField(object, "role");
+    const auto depth = depthField(object, "frameDepth");
     const QJsonValue crossOrigin = object.value("crossOriginFrame");
-    const QJsonObject counts = object.value("counts").toObject();
-    const auto byId = countField(counts, "id");
-    const auto byName = countField(counts, "name");
-    const auto byTitle = countField(counts, "title");
-    const auto byAddress = countField(counts, "address");
-    if (!id || !name || !inner || !outer || !tag || !control || !depth || *depth < 0 ||
-        !crossOrigin.isBool() || !byId || !byName || !byTitle || !byAddress) {
+    if (!id || !name || !inner || !outer || !tag || !type || !role || !depth ||
+        !crossOrigin.isBool()) {
         return std::nullopt;
     }
     reading.id = *id;
@@ -119,12 +111,10 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     reading.innerText = *inner;
     reading.outerHtml = *outer;
     reading.tag = *tag;
-    reading.control = *control == "link"     ? Control::Link
-                      : *control == "button" ? Control::Button
-                                             : Control::Other;
+    reading.type = *type;
+    reading.role = *role;
     reading.frameDepth = *depth;
     reading.crossOriginFrame = crossOrigin.toBool();
-    reading.counts = {*byId, *byName, *byTitle, *byAddress};
     const QJsonObject box = object.value("box").toObject();
     const auto number = [&box](const char* name) -> std::optional<double> {
         const QJsonValue value = box.value(QLatin1String(name));
@@ -136,43 +126,62 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     const auto width = number("width");
     const auto height = number("height");
     if (left && top && width && height && *width >= 0 && *height >= 0)
-        reading.box = Box{*left, *top, *width, *height};
+        reading.box = PageBox{*left, *top, *width, *height};
     return reading;
 }
 
-}  // namespace
-
-automation::Result<ElementReading> pickAt(const AutomationObject& document, std::int32_t x,
-                                          std::int32_t y, bool dragging) {
-    const auto answer = run(document, "pick", x, y, dragging);
+Result<ElementReading> readingOf(const Result<std::string>& answer) {
     if (const auto failure = answer.failure()) return *failure;
     if (auto reading = parseReading(std::get<std::string>(answer))) return *std::move(reading);
     return Failure::BadReply;
 }
 
-void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y, bool dragging,
-               PickAnswer done) {
-    runLater(document, "pick", x, y, dragging,
-             [done = std::move(done)](Result<std::string> answer) {
-                 if (const auto failure = answer.failure()) return done(*failure);
-                 if (auto reading = parseReading(std::get<std::string>(answer)))
-                     return done(*std::move(reading));
-                 done(Failure::BadReply);
-             });
+}  // namespace
+
+Result<ElementReading> pickAt(const AutomationObject& document, std::int32_t x, std::int32_t y) {
+    if (document.isEmpty()) return Failure::EmptyObject;
+    if (pickSource().empty()) return Failure::NotBound;
+    return readingOf(textOf(document.remote()->runFunction(pickSource(), pickArguments(x, y),
+                                                           automation::ResultKind::Text)));
 }
 
-void endDragLater(const AutomationObject& document) {
-    runLater(document, "clear", 0, 0, false, [](const Result<std::string>&) {});
+void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y, PickAnswer done) {
+    if (document.isEmpty() || pickSource().empty()) {
+        const Failure failure = document.isEmpty() ? Failure::EmptyObject : Failure::NotBound;
+        QTimer::singleShot(0, [done = std::move(done), failure] { done(failure); });
+        return;
+    }
+    document.remote()->runFunctionLater(
+        pickSource(), pickArguments(x, y), automation::ResultKind::Text,
+        [done = std::move(done)](Result<automation::AutomationValue> answer) {
+            done(readingOf(textOf(answer)));
+        });
 }
 
-bool flash(const AutomationObject& element) { return ran(run(element, "flash"), "flashed"); }
+bool pageDidNotAnswer(Failure failure) {
+    return failure == Failure::TimedOut || failure == Failure::Reentered ||
+           failure == Failure::Disconnected;
+}
+
+ElementReading readPlainly(const AutomationObject& document, std::int32_t x, std::int32_t y) {
+    ElementReading reading;
+    AutomationObject element = automation::callForObject(document, "elementFromPoint", {x, y});
+    reading.found = !element.isEmpty();
+    reading.name = automation::readText(element, "Name");
+    reading.id = automation::readText(element, "ID");
+    reading.innerText = automation::readText(element, "innerText");
+    reading.outerHtml = automation::readText(element, "outerHTML");
+    return reading;
+}
+
+bool flash(const AutomationObject& element) { return flashRan(element, "flash", "flashed"); }
 
 bool watchClicks(const AutomationObject& document) {
-    return ran(run(document, "watchClicks"), "watching");
+    return flashRan(document, "watchClicks", "watching");
 }
 
 bool flashClicked(const AutomationObject& document) {
-    return ran(run(document, "flashClicked"), "flashed");
+    return flashRan(document, "flashClicked", "flashed");
 }
 
 bool looksGenerated(std::string_view id) {

@@ -6,40 +6,23 @@
 #include <string>
 #include <variant>
 
+#include "app/pick_geometry.h"
 #include "automation/automation_object.h"
 #include "automation/remote_object.h"
 
 // The picker's and the test button's work inside a page, each step one
-// late-bound function run in the page (RemoteObject::runFunction), so that
-// a pick costs one round trip whatever it reads, counts and draws.
+// function run in the page (RemoteObject::runFunction), so that a pick costs
+// one round trip: resources/pick.js reads the element under a point,
+// resources/flash.js flashes an element. Both read members through the
+// library's binder, never a member lookup of their own; what a code finds,
+// and how many elements answer to it, is the lookup rulebook's
+// (page/lookup_rules.h), not theirs.
 //
 // The flash is drawn by the page itself in an element of its own that no
-// rule of the page can restyle and that takes no part in its layout (see
-// resources/page_marks.js); the picker's outline is drawn by the window
-// (PickOutline) from the box a pick returns.
+// rule of the page can restyle and that takes no part in its layout; the
+// picker's outline is drawn by the window (PickOutline) from the box a pick
+// returns.
 namespace app::marks {
-
-// How many elements of the page's top document each lookup finds with the
-// code the picker made of an element (its id, else its name); -1 where the
-// lookup does not apply (no code, or title and address for an element that
-// is neither a link nor a button-like input).
-struct CodeCounts {
-    int byId = -1;       // getElementById: elements with that id
-    int byName = -1;     // getElementsByName: elements with that name
-    int byTitle = -1;    // links whose text, or buttons whose value, contain it
-    int byAddress = -1;  // links whose href, or image buttons whose src, contain it
-};
-
-enum class Control { Other, Link, Button };
-
-// An element's border box in its top document's CSS pixels, relative to the
-// top-left corner of the view.
-struct Box {
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double height = 0;
-};
 
 // The element under a point, as the page describes it.
 struct ElementReading {
@@ -48,32 +31,36 @@ struct ElementReading {
     std::string name;
     std::string innerText;
     std::string outerHtml;
-    std::string tag;  // lower case
-    Control control = Control::Other;
+    std::string tag;                // lower case
+    std::string type;               // its "type" member, as the page reports it
+    std::string role;               // its role attribute
     int frameDepth = 0;             // 0: the top document; n: inside n nested frames
     bool crossOriginFrame = false;  // the element is a frame whose document is not readable
-    CodeCounts counts;
-    std::optional<Box> box;  // where the element lies; nothing when not found
+    std::optional<PageBox> box;     // where the element lies; nothing when not found
 };
 
 // Reads the element at (`x`, `y`) of `document` (its own CSS pixels),
-// descending into same-origin frames. `dragging` says that a drag goes on
-// and more picks follow: the page then keeps the texts its lookups compare
-// until the drag ends (endDrag). A failure says why nothing came back: the
-// page did not answer in time, the model runs no script, or the page's
+// descending into same-origin frames. A failure says why nothing came back:
+// the page did not answer in time, the model runs no script, or the page's
 // answer could not be used (Failure::BadReply).
 automation::Result<ElementReading> pickAt(const automation::AutomationObject& document,
-                                          std::int32_t x, std::int32_t y, bool dragging);
+                                          std::int32_t x, std::int32_t y);
 
 // pickAt without waiting: `done` gets the reading (or why there is none)
 // from the event loop once the page answers, and never when it does not.
 using PickAnswer = std::function<void(automation::Result<ElementReading>)>;
 void pickLater(const automation::AutomationObject& document, std::int32_t x, std::int32_t y,
-               bool dragging, PickAnswer done);
+               PickAnswer done);
 
-// Tells the page that the drag is over, without waiting for it: it lets go
-// of what it kept for the picks.
-void endDragLater(const automation::AutomationObject& document);
+// Whether a failed pick means that the page did not answer (in time, or at
+// all any more), rather than that it cannot run the one-call read.
+bool pageDidNotAnswer(automation::Failure failure);
+
+// The element at the point read with one late-bound call per text, for
+// models that run no script and pages that broke the one-call read. No box,
+// no frames.
+ElementReading readPlainly(const automation::AutomationObject& document, std::int32_t x,
+                           std::int32_t y);
 
 // Flashes an outline over `element` for about a second and a half; false
 // when the page did not take it.

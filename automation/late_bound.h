@@ -46,9 +46,6 @@ AutomationValue readProperty(const AutomationObject& object, std::string_view na
 // The same reads, telling why they failed: for callers that must stop at a
 // time-out or a lost browser (isFatal) rather than take the empty value and
 // go on.
-template <typename T>
-using Checked = std::variant<T, Failure>;
-
 Result<std::string> readTextChecked(const AutomationObject& object, std::string_view name);
 Result<double> readNumberChecked(const AutomationObject& object, std::string_view name);
 Result<AutomationObject> callForObjectChecked(const AutomationObject& object, std::string_view name,

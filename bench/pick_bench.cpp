@@ -42,6 +42,7 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "platform/widgets/widget_window_system.h"
+#include "tests/support/synchronous_pick.h"
 
 namespace {
 
@@ -226,9 +227,9 @@ int main(int argc, char** argv) {
         settle();
         timer.start();
         const QPoint at = QCursor::pos();
-        app::PickOptions dragging;
+        test_support::PickOptions dragging;
         dragging.dragging = true;
-        (void)app::pickElementAt(window, {at.x(), at.y()}, dragging);
+        (void)test_support::pickElementAt(window, {at.x(), at.y()}, dragging);
         pickMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.start();
         QCoreApplication::processEvents();

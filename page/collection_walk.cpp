@@ -97,7 +97,10 @@ void CollectionWalk::endedAt(std::int32_t position) {
                               << "(its length said" << length_ << ")";
 }
 
-std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t from) {
+// With `counted` given, every candidate that passes is counted there and the
+// walk goes on to the end; without, the first one ends it.
+std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t from,
+                                                  std::int32_t* counted) {
     for (std::int32_t position = from; position < length_; ++position) {
         if (pastDeadline(position)) return std::nullopt;
         auto fetched =
@@ -136,13 +139,26 @@ std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t
                 return std::nullopt;
             }
         }
-        if (rule.matches(*text)) return Found{position, std::move(*candidate)};
+        if (!rule.matches(*text)) continue;
+        if (counted == nullptr) return Found{position, std::move(*candidate)};
+        ++*counted;
     }
     return std::nullopt;
 }
 
+std::optional<std::int32_t> CollectionWalk::countAll(const Rule& rule) {
+    std::int32_t counted = 0;
+    (void)search(rule, &counted);
+    if (!status_.ok()) {
+        qCInfo(walkLog).noquote() << "a count over" << length_
+                                  << "candidates failed:" << status_.toString();
+        return std::nullopt;
+    }
+    return counted;
+}
+
 std::optional<Found> CollectionWalk::findFirst(const Rule& rule) {
-    std::optional<Found> found = search(rule);
+    std::optional<Found> found = search(rule, nullptr);
     if (!found) {
         const QString property =
             QString::fromUtf8(rule.property.data(), qsizetype(rule.property.size()));
@@ -155,7 +171,7 @@ std::optional<Found> CollectionWalk::findFirst(const Rule& rule) {
     return found;
 }
 
-std::optional<Found> CollectionWalk::search(const Rule& rule) {
+std::optional<Found> CollectionWalk::search(const Rule& rule, std::int32_t* counted) {
     if (collection_.isEmpty()) {
         status_ =
             automation::Status(Failure::EmptyObject, QStringLiteral("there is no collection"));
@@ -183,11 +199,15 @@ std::optional<Found> CollectionWalk::search(const Rule& rule) {
             }
             // A model without batch reads, or an answer that cannot be
             // trusted: go on one candidate at a time from here.
-            return findOneByOne(rule, first);
+            return findOneByOne(rule, first, counted);
         }
         const auto& texts = std::get<automation::TextBatchResult>(answer);
         for (std::size_t k = 0; k < texts.positions.size(); ++k) {
             if (!rule.matches(texts.texts[k])) continue;
+            if (counted != nullptr) {
+                ++*counted;
+                continue;
+            }
             auto kept = collection_.remote()->keptCandidate(static_cast<std::int32_t>(k));
             if (const auto failure = kept.failure()) {
                 if (automation::isFatal(*failure))

@@ -71,6 +71,11 @@ public:
     // The first candidate that passes `rule`, or nothing.
     std::optional<Found> findFirst(const Rule& rule);
 
+    // How many candidates pass `rule`, walking the whole collection (the
+    // same reads, chunks and ends as findFirst); nothing when the walk
+    // failed (status() says why).
+    std::optional<std::int32_t> countAll(const Rule& rule);
+
     // Why the last findFirst() found nothing: OK when the walk went through
     // the collection and no candidate passed, else the failure that ended
     // it (a time-out, a lost browser, the deadline, a collection that could
@@ -82,8 +87,8 @@ public:
     [[nodiscard]] automation::AutomationObject item(std::int32_t position) const;
 
 private:
-    std::optional<Found> search(const Rule& rule);
-    std::optional<Found> findOneByOne(const Rule& rule, std::int32_t from);
+    std::optional<Found> search(const Rule& rule, std::int32_t* counted);
+    std::optional<Found> findOneByOne(const Rule& rule, std::int32_t from, std::int32_t* counted);
     [[nodiscard]] bool pastDeadline(std::int32_t position);
     void stop(automation::Failure failure, std::int32_t position);
     void endedAt(std::int32_t position);

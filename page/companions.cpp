@@ -160,17 +160,18 @@ SelectBox WebPage::selectBox(std::string_view code, std::int32_t codeKind) {
     }
 
     AutomationObject element;
-    const auto kind = static_cast<CodeKind>(codeKind);
-    if (kind == CodeKind::Name || kind == CodeKind::Id || kind == CodeKind::Index) {
+    const auto kind = static_cast<CollectionCodeKind>(codeKind);
+    if (kind == CollectionCodeKind::ByName || kind == CollectionCodeKind::ById ||
+        kind == CollectionCodeKind::ByIndex) {
         walk::CollectionWalk candidates(selects);
-        if (kind == CodeKind::Index) {
+        if (kind == CollectionCodeKind::ByIndex) {
             const std::int32_t position = text::toInteger(lowered);
             if (position >= 1 && position <= candidates.length()) {
                 element = candidates.item(position - 1);
             }
         } else {
             walk::Rule rule;
-            rule.property = kind == CodeKind::Name ? "name" : "id";
+            rule.property = kind == CollectionCodeKind::ByName ? "name" : "id";
             rule.matches = [&lowered](std::string_view text) {
                 return text::equalBytes(text::toLowerAscii(text), lowered);
             };

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "automation/late_bound.h"
+#include "page/lookup_rules.h"
 #include "page/web_page.h"
 #include "text/text_rules.h"
 
@@ -12,16 +13,7 @@ using automation::AutomationObject;
 using automation::AutomationValue;
 
 AutomationObject WebPage::findElement(std::string_view code, std::int32_t codeKind) {
-    const automation::FailureScope failures;
-    // This lookup reads its kind its own way: the number of CodeKind::Id (1)
-    // is the lookup by name, every other number the lookup by id.
-    if (static_cast<CodeKind>(codeKind) == CodeKind::Id) {
-        AutomationObject named =
-            automation::callForObject(document, "getElementsByName", {std::string(code)});
-        // "item" without an argument: the collection's own first element.
-        return automation::callForObject(named, "item");
-    }
-    return automation::callForObject(document, "getElementById", {std::string(code)});
+    return lookup::find(document, lookup::Operation::FindElement, code, codeKind);
 }
 
 bool WebPage::setValue(std::string_view code, std::int32_t codeKind, std::string_view value) {

@@ -14,19 +14,19 @@ namespace {
 // ids are compared after `normalise` on both sides; positions count from 1.
 AutomationObject locate(const AutomationObject& collection, std::string_view code,
                         std::int32_t codeKind, std::string (*normalise)(std::string_view)) {
-    const auto kind = static_cast<CodeKind>(codeKind);
+    const auto kind = static_cast<CollectionCodeKind>(codeKind);
     walk::CollectionWalk candidates(collection);
-    if (kind == CodeKind::Index) {
+    if (kind == CollectionCodeKind::ByIndex) {
         // Only the candidate at the position is fetched; fetching the ones
         // before it would change nothing.
         const std::int32_t position = text::toInteger(code);
         if (position < 1 || position > candidates.length()) return {};
         return candidates.item(position - 1);
     }
-    if (kind != CodeKind::Name && kind != CodeKind::Id) return {};
+    if (kind != CollectionCodeKind::ByName && kind != CollectionCodeKind::ById) return {};
 
     walk::Rule rule;
-    rule.property = kind == CodeKind::Name ? "name" : "id";
+    rule.property = kind == CollectionCodeKind::ByName ? "name" : "id";
     rule.matches = [code, normalise](std::string_view text) {
         return text::equalBytes(normalise(text), code);
     };

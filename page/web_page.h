@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "automation/automation_object.h"
+#include "page/lookup_rules.h"
 #include "platform/window_system.h"
 
 namespace page {
-
-// How a locating operation reads its code. The numbers are the ones scripts
-// store and the operations take; findElement (and so setValue and getValue)
-// reads them its own way: the number of Id is the lookup by name, every
-// other number the lookup by id.
-enum class CodeKind : std::int32_t { Name = 0, Id = 1, Index = 2, Title = 3, Address = 4 };
 
 class CheckGroupA;
 class CheckGroupB;
@@ -27,8 +22,9 @@ class SelectBox;
 // answer, it returns the empty text, 0, an empty holder or false.
 //
 // Positions that callers pass count from 1. A locating operation takes its
-// code kind as the number a script holds (see CodeKind); numbers outside the
-// kinds it knows find nothing.
+// code kind as the number a script holds: fields, links and buttons read it
+// as ElementCodeKind, frames, forms and select boxes as CollectionCodeKind
+// (page/lookup_rules.h); numbers outside the kinds it knows find nothing.
 //
 // The operations are declared in the order of the page object's operation
 // table: teardown and copy, then the 42 member operations.

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -29,14 +30,20 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/app_logging.h"
 #include "app/form_controls.h"
 #include "app/page_marks.h"
 #include "automation/nested_wait.h"
+#include "page/lookup_rules.h"
+#include "page/web_page.h"
 #include "platform/window_system.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/synchronous_pick.h"
 
 namespace {
 
@@ -210,6 +217,17 @@ protected:
         EXPECT_TRUE(
             test_support::waitFor([&] { return field(controls::kOuterHtmlField) == outer; }, 5000))
             << selector << " not picked; 编辑框6 shows " << field(controls::kOuterHtmlField);
+    }
+
+    // Waits until the release's pick is in and its lookups are counted.
+    void waitForCounts() {
+        EXPECT_TRUE(test_support::waitFor(
+            [&] {
+                return picker_->lastReport() &&
+                       picker_->lastReport()->counting != app::Counting::NotYet;
+            },
+            10000))
+            << "the lookups were never counted";
     }
 
     // Moves the pointer somewhere no pick may happen and waits until the
@@ -448,6 +466,109 @@ TEST_F(ElementPickerTest, PickThenTestFillsTheBoxWhoseIdAndNameDiffer) {
     EXPECT_EQ(evaluate("document.getElementById('user').value").toString(), "测试成功");
 }
 
+// A form whose buttons are <button> elements only: the picker counts the
+// lookup by title as clickButton finds with that code, and clickButton with
+// it clicks the picked button.
+TEST_F(ElementPickerTest, ButtonOnlyFormCountsWhatClickButtonFinds) {
+    load("picker/buttons.html");
+    pressOnPicture();
+    dragOver("button[name=search]");
+    release();
+    waitForCounts();
+    ASSERT_TRUE(picker_->lastReport().has_value());
+    const app::PickReport& report = *picker_->lastReport();
+    EXPECT_EQ(report.code, "search");
+    EXPECT_EQ(report.operation, page::lookup::Operation::ClickButton);
+    EXPECT_EQ(report.counts.byTitle, 2);
+    EXPECT_TRUE(window()
+                    .control(controls::kCodeField)
+                    ->toolTip()
+                    .contains(QStringLiteral("按标题查找（代码种类 3）：2 个按钮")));
+
+    page::WebPage page;
+    ASSERT_TRUE(page.attach(nullptr, window().controlHandle(controls::kBrowser)));
+    EXPECT_EQ(page::lookup::count(page.document, page::lookup::Operation::ClickButton, report.code,
+                                  std::int32_t(page::ElementCodeKind::ByTitle)),
+              report.counts.byTitle);
+    EXPECT_TRUE(page.clickButton(report.code, std::int32_t(page::ElementCodeKind::ByTitle)));
+    EXPECT_EQ(evaluate("document.getElementById('log').textContent").toString(), "search;");
+}
+
+// The app's logging categories are silent by default; switched on with
+// QT_LOGGING_RULES, a pick that gives no code and a test on a missing
+// element say why in them.
+class LogCapture {
+public:
+    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Whether a message of `category` holding `text` was seen.
+    static std::string all() {
+        std::string text;
+        for (const auto& [category, message] : messages())
+            text += (category + QStringLiteral(": ") + message + QLatin1Char('\n')).toStdString();
+        return text;
+    }
+
+    static bool saw(const char* category, const char* text) {
+        for (const auto& [seenCategory, message] : messages())
+            if (seenCategory == category && message.contains(QLatin1String(text))) return true;
+        return false;
+    }
+
+private:
+    static std::vector<std::pair<QString, QString>>& messages() {
+        static std::vector<std::pair<QString, QString>> seen;
+        return seen;
+    }
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        messages().emplace_back(QString::fromLatin1(context.category), message);
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
+class LoggingRules {
+public:
+    explicit LoggingRules(const char* rules) {
+        // What the environment switches on when the program starts, switched
+        // on now in this running program.
+        qputenv("QT_LOGGING_RULES", rules);
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+    }
+    ~LoggingRules() {
+        qunsetenv("QT_LOGGING_RULES");
+        QLoggingCategory::setFilterRules(QString());
+    }
+    LoggingRules(const LoggingRules&) = delete;
+    LoggingRules& operator=(const LoggingRules&) = delete;
+};
+
+TEST_F(ElementPickerTest, LoggingSaysWhyAPickAndATestCameBackEmpty) {
+    EXPECT_FALSE(app::pickerLog().isInfoEnabled());
+    EXPECT_FALSE(app::testLog().isInfoEnabled());
+    const LoggingRules rules("scriptmaker.app.*=true");
+    const LogCapture capture;
+
+    pressOnPicture();
+    dragOver("div.at:not([id])");
+    EXPECT_TRUE(LogCapture::saw("scriptmaker.app.picker", "neither id nor name"))
+        << LogCapture::all();
+    release();
+    waitForCounts();
+
+    combo()->setCurrentIndex(0);  // 填表文本
+    window().setControlText(controls::kCodeField, "nowhere");
+    window().setControlText(controls::kCodeKindField, "1");
+    test_support::ModalAnswers answers({test_support::ModalAnswers::ok()});
+    click(controls::kTestButton);
+    ASSERT_TRUE(test_support::waitFor([&] { return !answers.seen().empty(); }, 10000));
+    EXPECT_TRUE(LogCapture::saw("scriptmaker.app.test", "no element found with the code nowhere"))
+        << LogCapture::all();
+}
+
 // How a drag ends: every way takes the outline off the page.
 enum class DragEnd { Release, Escape, LeaveThePage };
 
@@ -537,30 +658,32 @@ struct CountCase {
     const char* selector;
     const char* code;
     int codeKind;
-    app::marks::CodeCounts counts;
+    app::LookupCounts counts;
     bool generatedId;
     const char* toolTipHas;  // a phrase the tooltip must hold
 };
 
+// The counts of kinds 0 and 1 follow the lookup's rule: by id takes a name
+// where no id matches, by name takes a name or an id.
 const CountCase kCountCases[] = {
     {"IdDiffersFromName",
      "#user",
      "user",
      0,
-     {1, 0, -1, -1},
+     {1, 1, -1, -1},
      false,
      "按 ID 查找（代码种类 0）：1 个元素"},
     {"RepeatedName",
      "input[value=second]",
      "q",
      1,
-     {0, 2, -1, -1},
+     {2, 2, -1, -1},
      false,
      "有 2 个元素用这个代码，按代码种类 1 查找只会找到第一个"},
-    {"GeneratedId", "#ember4821937", "ember4821937", 0, {1, 0, -1, -1}, true, "像是程序生成的"},
+    {"GeneratedId", "#ember4821937", "ember4821937", 0, {1, 1, -1, -1}, true, "像是程序生成的"},
     // The link's text holds "help" and so does its address.
-    {"Link", "#help", "help", 0, {1, 0, 1, 1}, false, "按标题查找（代码种类 3）：1 个链接"},
-    {"Button", "#go", "go", 0, {1, 0, 1, 0}, false, "按地址查找（代码种类 4）：0 个按钮"},
+    {"Link", "#help", "help", 0, {1, 1, 1, 1}, false, "按标题查找（代码种类 3）：1 个链接"},
+    {"Button", "#go", "go", 0, {1, 1, 1, 0}, false, "按地址查找（代码种类 4）：0 个按钮"},
 };
 
 class CountTest : public ElementPickerTest, public testing::WithParamInterface<CountCase> {};
@@ -571,6 +694,7 @@ TEST_P(CountTest, TellsWhatEachLookupFindsWithTheCode) {
     pressOnPicture();
     dragOver(row.selector);
     release();
+    waitForCounts();
     ASSERT_TRUE(picker_->lastReport().has_value());
     const app::PickReport& report = *picker_->lastReport();
     EXPECT_EQ(report.code, row.code);
@@ -595,6 +719,7 @@ TEST_F(ElementPickerTest, ScreenshotOfTheCodeToolTip) {
     pressOnPicture();
     dragOver("input[value=second]");
     release();
+    waitForCounts();
     QWidget* code = window().control(controls::kCodeField);
     QToolTip::showText(code->mapToGlobal(QPoint(4, code->height())), code->toolTip(), code);
     ASSERT_TRUE(test_support::waitFor([] { return QToolTip::isVisible(); }, 5000));
@@ -812,19 +937,23 @@ struct ForeignWindowCase {
     platform::WindowHandle pointed;
     std::string className;
     bool hangs;  // the document request does not answer
-    app::PickOutcome outcome;
+    test_support::PickOutcome outcome;
 };
 
 const ForeignWindowCase kForeignWindows[] = {
-    {"NoWindow", 0, "", false, app::PickOutcome::NotABrowserWindow},
-    {"ClassInOtherCase", 7, "internet explorer_server", false, app::PickOutcome::NotABrowserWindow},
-    {"ClassWithMore", 7, "Internet Explorer_Server2", false, app::PickOutcome::NotABrowserWindow},
+    {"NoWindow", 0, "", false, test_support::PickOutcome::NotABrowserWindow},
+    {"ClassInOtherCase", 7, "internet explorer_server", false,
+     test_support::PickOutcome::NotABrowserWindow},
+    {"ClassWithMore", 7, "Internet Explorer_Server2", false,
+     test_support::PickOutcome::NotABrowserWindow},
     // A class name is read as a C string: it ends at the first NUL.
     {"ClassEndingAtNul", 7, std::string("Internet Explorer_Server\0tail", 29), false,
-     app::PickOutcome::Picked},
-    {"BrowserWithoutDocument", 7, "Internet Explorer_Server", false, app::PickOutcome::Picked},
+     test_support::PickOutcome::Picked},
+    {"BrowserWithoutDocument", 7, "Internet Explorer_Server", false,
+     test_support::PickOutcome::Picked},
     // Not answered within the pick's budget: dropped, the last pick stays.
-    {"BrowserThatDoesNotAnswer", 7, "Internet Explorer_Server", true, app::PickOutcome::Dropped},
+    {"BrowserThatDoesNotAnswer", 7, "Internet Explorer_Server", true,
+     test_support::PickOutcome::Dropped},
 };
 
 class ForeignWindowTest : public test_support::MainWindowFixture,
@@ -837,17 +966,19 @@ TEST_P(ForeignWindowTest, PicksOnlyFromBrowserDocumentWindows) {
     for (const char* name : fields) window().setControlText(name, "before");
     PointedWindowSystem system(row.pointed, row.className, row.hangs);
 
-    app::PickOptions bounded;
+    test_support::PickOptions bounded;
     bounded.budget = app::ElementPicker::kPickBudget;
-    const app::PickOutcome outcome = app::pickElementAt(window(), {150, 120}, bounded);
+    const test_support::PickOutcome outcome =
+        test_support::pickElementAt(window(), {150, 120}, bounded);
     EXPECT_EQ(outcome, row.outcome);
 
     // A browser window without a document leaves every field empty; any
     // other window, and a pick that was dropped, change nothing.
-    const bool emptied = row.outcome == app::PickOutcome::Picked;
+    const bool emptied = row.outcome == test_support::PickOutcome::Picked;
     for (const char* name : fields)
         EXPECT_EQ(window().controlText(name), emptied ? "" : "before") << name;
-    EXPECT_EQ(system.documentRequests, row.outcome == app::PickOutcome::NotABrowserWindow ? 0 : 1);
+    EXPECT_EQ(system.documentRequests,
+              row.outcome == test_support::PickOutcome::NotABrowserWindow ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ForeignWindowTest, testing::ValuesIn(kForeignWindows),

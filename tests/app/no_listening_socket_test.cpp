@@ -27,6 +27,7 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/x_input.h"
+#include "tests/support/synchronous_pick.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(InProcessWindow, OperationTestAndPickWithNoSocket) {
         view().mapToGlobal(QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
     QCursor::setPos(target);
     ASSERT_TRUE(test_support::waitFor([&] { return QCursor::pos() == target; }, 5000));
-    app::pickElementUnderCursor(window());
+    test_support::pickElementUnderCursor(window());
     EXPECT_EQ(window().controlText(controls::kIdField), "kw");
 
     EXPECT_EQ(listeningSocketsOf(QCoreApplication::applicationPid()), QStringList());

@@ -72,7 +72,8 @@ const std::vector<ClickCase> kLinkCases = withSharedRows(
     {
         {"NameKindIsIdLookup", Target::Link, "home", 0, false, true, "home;"},
         {"IdKindIsNameLookup", Target::Link, "homeLink", 1, false, true, "home;"},
-        {"IdKindWithIdFindsNothing", Target::Link, "home", 1, false, false, ""},
+        // By name also takes an id, as the old engine did (lookup_rules_test).
+        {"IdKindWithIdFindsItById", Target::Link, "home", 1, false, true, "home;"},
         {"ByIdAnyTag", Target::Link, "text1", 0, false, true, "text1;"},
         {"MissingId", Target::Link, "nowhere", 0, false, false, ""},
         {"IndexFirst", Target::Link, "1", 2, false, true, "home;"},

@@ -32,7 +32,9 @@ TEST_P(FindElementTest, FindsByItsOwnReadingOfTheKind) {
     EXPECT_EQ(readText(element, "id"), GetParam().foundId);
 }
 
-// Kind 1 is the lookup by name; every other number the lookup by id.
+// Kind 1 is the lookup by name (name or id, in document order); every other
+// number the lookup by id (else by name). tests/page/lookup_rules_test.cpp
+// has the whole table of ids and names.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FindElementTest,
     testing::Values(
@@ -40,10 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"IdKindZero", "box", 0, "box"}, FindCase{"IdKindTwo", "box", 2, "box"},
         FindCase{"IdKindThree", "box", 3, "box"}, FindCase{"IdKindFour", "box", 4, "box"},
         FindCase{"IdKindNegative", "box", -1, "box"}, FindCase{"IdKindSeven", "box", 7, "box"},
-        FindCase{"NameGivenToIdLookup", "shared", 0, ""},
-        FindCase{"IdGivenToNameLookup", "box", 1, ""}, FindCase{"IdIsCaseSensitive", "BOX", 0, ""},
-        FindCase{"ChineseId", "中文", 0, "中文"}, FindCase{"ChineseName", "名字", 1, "中文"},
-        FindCase{"EmptyId", "", 0, ""}, FindCase{"EmptyName", "", 1, ""}),
+        FindCase{"NameGivenToIdLookupFindsByName", "shared", 0, "box"},
+        FindCase{"IdGivenToNameLookupFindsById", "box", 1, "box"},
+        FindCase{"IdIsCaseSensitive", "BOX", 0, ""}, FindCase{"ChineseId", "中文", 0, "中文"},
+        FindCase{"ChineseName", "名字", 1, "中文"}, FindCase{"EmptyId", "", 0, ""},
+        FindCase{"EmptyName", "", 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ValueCase {

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 
+#include "app/help_text.h"
 #include "tests/player/junit_reader.h"
 #include "tests/player/player_process.h"
 #include "tests/support/event_wait.h"
@@ -88,6 +90,25 @@ TEST_F(PlayTest, FollowsANavigationAndFillsTheNextPage) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("7 of 7 steps ok")));
     EXPECT_FALSE(run.out.contains("\r")) << "no progress line when the output is not a terminal";
+}
+
+// The worked example of the window's help text fills a box and clicks a
+// button by their ids with code kind 1, as scripts written by that help do:
+// its lines, taken from the help itself, play.
+TEST_F(PlayTest, PlaysTheHelpTextsWorkedExample) {
+    std::string lines = address("/board.html");
+    for (const QString& line : app::helpText().split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("填表文本|")) ||
+            line.startsWith(QStringLiteral("点击按钮|")))
+            lines += "\r\n" + line.toStdString();
+    }
+    ASSERT_EQ(std::count(lines.begin(), lines.end(), '|'), 6) << lines;
+    const auto run = runScriptPlayer({"--text", "第一条留言", "--time-scale", "0", script(lines)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const auto posted = server().waitForRequest("/submit/board");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(field(query(posted->body), "content"), QStringLiteral("第一条留言"));
 }
 
 TEST_F(PlayTest, WaitsForAnElementThatAppearsLate) {

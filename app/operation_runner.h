@@ -15,8 +15,10 @@ class MainWindow;
 //
 // The closing message begins with "测试结束"; its second line says what
 // happened: the value was filled, the link or button was clicked, the script
-// ran, the element was not found (with the code and the lookup used), there
-// is no page, or no kind was selected. The page object lives for this one
+// ran, the element was not found (with the code and the lookup that the
+// rulebook, page/lookup_rules.h, made of the code kind), there is no page,
+// or no kind was selected; the "scriptmaker.app.test" logging category says
+// why a test came back empty. The page object lives for this one
 // call and holds no reference to the document after it returns.
 //
 // Runs on the GUI thread from a user event (a click), never from inside a

@@ -2,7 +2,7 @@
 // page in 超文本浏览框1, the closing message begins with "测试结束" and says
 // on its second line what the test did, the element acted on flashes, and
 // the page object keeps nothing after the click.
-#include "app/operation_test.h"
+#include "app/operation_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +52,17 @@ const OperationCase kCases[] = {
      "已填写：代码“kw”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。"},
     {"FillTitleByName", "填表标题", "user", "1", kState, R"(["","测试成功",[],"operation"])",
      "已填写：代码“user”按名称查找（代码种类 1）找到的元素填入了“测试成功”。"},
-    // The full-width digit reads as 1, the lookup by name; read as 0 it
-    // would look for the id "user" and find nothing.
+    // The full-width digit reads as 1, the lookup by name.
     {"FullWidthCodeKind", "填表文本", "user", "１", kState, R"(["","测试成功",[],"operation"])",
      "已填写：代码“user”按名称查找（代码种类 1）找到的元素填入了“测试成功”。"},
     {"NoNumberCountsAsZero", "填表文本", "kw", "abc", kState, R"(["测试成功","",[],"operation"])",
      "已填写：代码“kw”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。"},
-    // "user" is a name, not an id: the lookup by id finds nothing.
-    {"FillNotFound", "填表文本", "user", "0", kState, R"(["","",[],"operation"])",
-     "没有找到元素：代码“user”，按 ID 查找（代码种类 0）。"},
+    // "user" is a name, not an id: the lookup by id takes it by its name
+    // (tests/page/lookup_rules_test.cpp has the whole rule).
+    {"FillByIdFindsAName", "填表文本", "user", "0", kState, R"(["","测试成功",[],"operation"])",
+     "已填写：代码“user”按 ID 查找（代码种类 0）找到的元素填入了“测试成功”。"},
+    {"FillNotFound", "填表文本", "nowhere", "0", kState, R"(["","",[],"operation"])",
+     "没有找到元素：代码“nowhere”，按 ID 查找（代码种类 0）。"},
     // A link is found but has no value to fill.
     {"FillFoundButNotFillable", "填表文本", "home", "0", kState, R"(["","",[],"operation"])",
      "找到了元素，但它不能填写：代码“home”，按 ID 查找（代码种类 0）。"},

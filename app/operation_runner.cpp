@@ -1,15 +1,18 @@
-#include "app/operation_test.h"
+#include "app/operation_runner.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/app_logging.h"
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/page_marks.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
+#include "page/lookup_rules.h"
 #include "page/web_page.h"
 #include "script/script_format.h"
 #include "text/text_rules.h"
@@ -53,29 +56,45 @@ bool showsAPage(const page::WebPage& page) {
     return !address.empty() && address.rfind("about:blank", 0) != 0;
 }
 
-// The lookup that an operation makes of the code kind, in words.
-std::string lookupText(Operation operation, std::int32_t codeKind) {
-    const std::string kind = "（代码种类 " + std::to_string(codeKind) + "）";
-    // Filling always goes through the element lookup, and so do the kinds
-    // Name and Id of the clicks; that lookup reads the number of Id as "by
-    // name" and everything else as "by id".
-    const auto codeKindRead = static_cast<page::CodeKind>(codeKind);
-    if (operation == Operation::FillValue || codeKindRead == page::CodeKind::Name ||
-        codeKindRead == page::CodeKind::Id)
-        return (codeKindRead == page::CodeKind::Id ? "按名称查找" : "按 ID 查找") + kind;
-    switch (codeKindRead) {
-        case page::CodeKind::Index:
-            return "按序号查找" + kind;
-        case page::CodeKind::Title:
-            return "按标题查找" + kind;
-        case page::CodeKind::Address:
-            return "按地址查找" + kind;
+page::lookup::Operation lookupOperation(Operation operation) {
+    switch (operation) {
+        case Operation::ClickLink:
+            return page::lookup::Operation::ClickLink;
+        case Operation::ClickButton:
+            return page::lookup::Operation::ClickButton;
         default:
-            return "代码种类 " + std::to_string(codeKind) + " 不能用于点击（只能是 0 到 4）";
+            return page::lookup::Operation::FindElement;
     }
 }
 
+// The lookup that the rulebook makes of the operation and the code kind, in
+// words.
+std::string lookupText(Operation operation, std::int32_t codeKind) {
+    const std::string kind = "（代码种类 " + std::to_string(codeKind) + "）";
+    switch (page::lookup::ruleFor(lookupOperation(operation), codeKind).lookup) {
+        case page::lookup::Lookup::ById:
+            return "按 ID 查找" + kind;
+        case page::lookup::Lookup::ByName:
+            return "按名称查找" + kind;
+        case page::lookup::Lookup::ByPosition:
+            return "按序号查找" + kind;
+        case page::lookup::Lookup::ByText:
+            return "按标题查找" + kind;
+        case page::lookup::Lookup::ByAddress:
+            return "按地址查找" + kind;
+        case page::lookup::Lookup::None:
+            break;
+    }
+    return "代码种类 " + std::to_string(codeKind) + " 不能用于点击（只能是 0 到 4）";
+}
+
 std::string notFound(const std::string& code, Operation operation, std::int32_t codeKind) {
+    qCInfo(testLog).noquote()
+        << "no element found with the code" << QString::fromStdString(code) << "and code kind"
+        << codeKind << "(the rulebook looks"
+        << page::lookup::lookupName(
+               page::lookup::ruleFor(lookupOperation(operation), codeKind).lookup)
+        << "for it)";
     return "没有找到元素：代码“" + code + "”，" + lookupText(operation, codeKind) + "。";
 }
 
@@ -86,6 +105,8 @@ std::string fill(page::WebPage& page, const std::string& code, std::int32_t code
     const bool filled = page.setValue(code, codeKind, kFilledValue);
     if (element.isEmpty()) return notFound(code, Operation::FillValue, codeKind);
     if (!filled) {
+        qCInfo(testLog).noquote() << "the element found with the code"
+                                  << QString::fromStdString(code) << "took no value";
         return "找到了元素，但它不能填写：代码“" + code + "”，" +
                lookupText(Operation::FillValue, codeKind) + "。";
     }
@@ -133,8 +154,9 @@ std::string runOperation(MainWindow& window, page::WebPage& page, Operation oper
 void runOperationTest(MainWindow& window) {
     page::WebPage page;
     page.attach(nullptr, window.controlHandle(kBrowser));
-    std::string said = "没有选择网页操作类，什么也没有做。";
+    std::optional<std::string> said;
     if (!showsAPage(page)) {
+        qCInfo(testLog) << "the browser shows no page, or its page does not answer";
         said = "没有网页：浏览框里还没有打开网页，或网页没有应答。";
     } else {
         for (const KindRow& row : kKinds) {
@@ -143,8 +165,9 @@ void runOperationTest(MainWindow& window) {
                 said = runOperation(window, page, row.operation);
             }
         }
+        if (!said) qCInfo(testLog) << "no operation kind is selected";
     }
-    window.showMessage("测试结束\n" + said);
+    window.showMessage("测试结束\n" + said.value_or("没有选择网页操作类，什么也没有做。"));
     page.destroy();
 }
 

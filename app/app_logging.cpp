@@ -1,0 +1,8 @@
+#include "app/app_logging.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(pickerLog, "scriptmaker.app.picker", QtWarningMsg)
+Q_LOGGING_CATEGORY(testLog, "scriptmaker.app.test", QtWarningMsg)
+
+}  // namespace app

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The app's logging categories, silent by default and switched on with
+// QT_LOGGING_RULES (for example "scriptmaker.app.*=true"): each says why a
+// pick or a test came back empty, which the window itself does not.
+namespace app {
+
+Q_DECLARE_LOGGING_CATEGORY(pickerLog)  // "scriptmaker.app.picker"
+Q_DECLARE_LOGGING_CATEGORY(testLog)    // "scriptmaker.app.test"
+
+}  // namespace app
