@@ -90,11 +90,6 @@ automation::Status report(automation::Status failure, const QString& sessionId =
 // replaced its timers must not hold the caller for the whole load time-out.
 constexpr int kSettleTimeoutMs = 1000;
 
-// A failed step of a set-up, caused by the step's own failure.
-automation::Status stepFailed(const QString& step, const automation::Status& failure) {
-    return failure.withContext(step);
-}
-
 }  // namespace
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
@@ -108,8 +103,8 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
         "Target.createTarget", {{"url", "about:blank"}}, {}, automation::remainingMs(deadline));
     const auto* target = std::get_if<QJsonObject>(&created);
     if (!target) {
-        return report(stepFailed(QStringLiteral("no new page: the browser did not create a target"),
-                                 std::get<automation::Status>(created)));
+        return report(created.status().withContext(
+            QStringLiteral("no new page: the browser did not create a target")));
     }
     const QString targetId = target->value("targetId").toString();
     const automation::Result<QJsonObject> attached =
@@ -118,9 +113,8 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
     const auto* attachment = std::get_if<QJsonObject>(&attached);
     if (!attachment) {
         connection->post("Target.closeTarget", {{"targetId", targetId}});
-        return report(
-            stepFailed(QStringLiteral("no new page: cannot attach to target %1").arg(targetId),
-                       std::get<automation::Status>(attached)));
+        return report(attached.status().withContext(
+            QStringLiteral("no new page: cannot attach to target %1").arg(targetId)));
     }
     std::shared_ptr<CdpSession> session(
         new CdpSession(connection, targetId, attachment->value("sessionId").toString(), true));
@@ -157,12 +151,11 @@ automation::Status CdpSession::prepare(const QDeadlineTimer& deadline) {
     if (automation::Result<QJsonObject> enabled =
             call("Page.enable", {}, automation::remainingMs(deadline));
         const auto* failure = std::get_if<automation::Status>(&enabled))
-        return stepFailed(QStringLiteral("page set-up failed: Page.enable"), *failure);
+        return failure->withContext(QStringLiteral("page set-up failed: Page.enable"));
     if (automation::Status added = addScriptToNewDocuments(automation::binder::installScript(),
                                                            automation::remainingMs(deadline));
         !added.ok())
-        return stepFailed(
-            QStringLiteral("page set-up failed: the automation::binder was not added"), added);
+        return added.withContext(QStringLiteral("page set-up failed: the binder was not added"));
     if (deadline.hasExpired()) return outOfTime();
     lifecycleEvents_ = std::holds_alternative<QJsonObject>(call(
         "Page.setLifecycleEventsEnabled", {{"enabled", true}}, automation::remainingMs(deadline)));

@@ -1,0 +1,58 @@
+# The architecture's link rules, checked when the project is configured: a
+# library that starts to link what it must not stops the configure step with
+# the path of links that brought it in.
+
+# Every target that `target` links, directly or through others, with the
+# first link path to each: "a -> b -> c".
+function(_link_closure target out_names out_paths)
+  set(names "")
+  set(paths "")
+  set(queue "${target}")
+  set(queue_paths "${target}")
+  while(queue)
+    list(POP_FRONT queue current)
+    list(POP_FRONT queue_paths current_path)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:x> and other wrappers name the target inside.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link MATCHES "^\\$<" OR link IN_LIST names)
+        continue()
+      endif()
+      list(APPEND names "${link}")
+      list(APPEND paths "${current_path} -> ${link}")
+      list(APPEND queue "${link}")
+      list(APPEND queue_paths "${current_path} -> ${link}")
+    endforeach()
+  endwhile()
+  set(${out_names} "${names}" PARENT_SCOPE)
+  set(${out_paths} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when `target` links any of the targets after
+# FORBIDDEN, directly or not.
+function(forbid_links target)
+  cmake_parse_arguments(PARSE_ARGV 1 rule "" "" "FORBIDDEN")
+  _link_closure(${target} names paths)
+  foreach(forbidden IN LISTS rule_FORBIDDEN)
+    list(FIND names "${forbidden}" at)
+    if(at GREATER -1)
+      list(GET paths ${at} path)
+      message(FATAL_ERROR "link rule broken: ${target} must not link ${forbidden} (${path})")
+    endif()
+  endforeach()
+endfunction()
