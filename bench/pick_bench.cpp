@@ -1,8 +1,9 @@
 // One pick of the element picker in the real window: from one movement of the
 // real pointer over the page in 超文本浏览框1 (an X pointer warp while the
 // left button is held on 图片框2) until all five fields show the element
-// under it, the outline frames it and the code's lookup counts are in the
-// code field's tooltip, as the picker does during every drag. The page holds
+// under it, the outline frames it and the code field has its tooltip, as the
+// picker does during every drag (the lookup counts follow once, at the
+// release). The page holds
 // 5,000 elements. A second figure times the pick itself (pickElementAt as in
 // a drag, called with the pointer already in place).
 //
