@@ -252,7 +252,12 @@ void Recorder::record(const QJsonObject& action) {
         if (!proposal.kind) return;
         if (password && *proposal.kind == runScript)
             proposal.code = scriptFor(proposal.role, reading.path, {});
-        appendLine(*proposal.kind, proposal.code, proposal.codeKind, time);
+        Note note;
+        if (type == "fill") note.value = reading.value;
+        note.password = password;
+        for (const page::lookup::RankedCode& candidate : proposal.candidates)
+            note.alternatives.push_back({candidate.code, candidate.codeKind});
+        appendLine(*proposal.kind, proposal.code, proposal.codeKind, time, std::move(note));
     }
 }
 
@@ -264,7 +269,7 @@ void Recorder::ensureAddressLine() {
 }
 
 void Recorder::appendLine(const std::string& kind, const std::string& code,
-                          const std::string& codeKind, milliseconds time) {
+                          const std::string& codeKind, milliseconds time, Note note) {
     ensureAddressLine();
     std::string box = window_.controlText(controls::kScriptBox);
     // The line before learns its pause, unless the user has changed it.
@@ -282,6 +287,8 @@ void Recorder::appendLine(const std::string& kind, const std::string& code,
     lastLine_ = line;
     lastLineHead_ = head;
     lastTime_ = time;
+    note.head = head;
+    notes_.push_back(std::move(note));
     emit lineRecorded();
 }
 
@@ -328,6 +335,62 @@ void Recorder::sendAgain(const QUrl& url, bool form) {
     }
     submission_.reset();
     page->load(url);
+}
+
+namespace {
+
+// The lines of a script text, ends (CR LF or LF) taken off.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<script::CompanionLine> Recorder::companionLines(const std::string& scriptText,
+                                                            bool withPasswords) const {
+    std::vector<script::CompanionLine> result;
+    std::size_t next = 0;  // notes before this one are matched or passed
+    const std::vector<std::string> lines = linesOf(scriptText);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t last = line.rfind('|');
+        if (last == std::string::npos) continue;
+        const std::string head = line.substr(0, last + 1);
+        for (std::size_t n = next; n < notes_.size(); ++n) {
+            if (notes_[n].head != head) continue;
+            const Note& note = notes_[n];
+            script::CompanionLine entry;
+            entry.lineNumber = int(i + 1);
+            const std::size_t first = head.find('|');
+            const std::size_t kindEnd = head.rfind('|', head.size() - 2);
+            entry.kind = head.substr(0, first);
+            entry.code = head.substr(first + 1, kindEnd - first - 1);
+            entry.codeKind = head.substr(kindEnd + 1, head.size() - kindEnd - 2);
+            entry.password = note.password;
+            if (!note.password || withPasswords) entry.value = note.value;
+            entry.alternatives = note.alternatives;
+            if (note.value || !note.alternatives.empty()) result.push_back(std::move(entry));
+            next = n + 1;
+            break;
+        }
+    }
+    return result;
+}
+
+bool Recorder::recordedPassword(const std::string& scriptText) const {
+    for (const script::CompanionLine& line : companionLines(scriptText, true))
+        if (line.password && line.value && !line.value->empty()) return true;
+    return false;
 }
 
 Recorder* recorderOf(const MainWindow& window) {

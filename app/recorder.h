@@ -6,8 +6,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "automation/automation_object.h"
+#include "script/companion_file.h"
 
 class QAction;
 class QJsonObject;
@@ -68,12 +70,30 @@ public:
     // The address box opened `url` (called by the address handler).
     void addressOpened(const QUrl& url);
 
+    // What the lines of `scriptText` that were recorded cannot hold: for
+    // each line that still stands as it was recorded (matched in order by
+    // its kind, code and code kind), the value typed into its field and the
+    // codes that find its element, best first. A password's value only with
+    // `withPasswords`.
+    [[nodiscard]] std::vector<script::CompanionLine> companionLines(const std::string& scriptText,
+                                                                    bool withPasswords) const;
+    // Whether a line of `scriptText` filled a password field with a value.
+    [[nodiscard]] bool recordedPassword(const std::string& scriptText) const;
+
 signals:
     void recordingChanged(bool on);
     // A line was appended to the script box (or the last one rewritten).
     void lineRecorded();
 
 private:
+    // What the recorder knows of one line beyond its fields.
+    struct Note {
+        std::string head;  // the line up to its seconds: "kind|code|codeKind|"
+        std::optional<std::string> value;
+        bool password = false;
+        std::vector<script::Alternative> alternatives;
+    };
+
     struct Submission {
         std::string method;
         std::string enctype;
@@ -85,7 +105,7 @@ private:
     void handle(const std::string& json);
     void record(const QJsonObject& action);
     void appendLine(const std::string& kind, const std::string& code, const std::string& codeKind,
-                    std::chrono::milliseconds time);
+                    std::chrono::milliseconds time, Note note = {});
     void ensureAddressLine();
     bool document();
     bool gate(const QUrl& url, int type, bool mainFrame);
@@ -104,6 +124,7 @@ private:
     std::string lastLine_;
     std::string lastLineHead_;  // the line without its seconds and CR LF
     std::optional<std::chrono::milliseconds> lastTime_;
+    std::vector<Note> notes_;  // in the order the lines were recorded
 };
 
 // The seconds of a recorded line: the pause before the next action rounded

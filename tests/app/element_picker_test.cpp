@@ -819,6 +819,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameTest, testing::ValuesIn(kFrameCases),
 struct ProposalCase {
     const char* name;
     const char* selector;  // where the pointer goes ("frame >> element" inside a frame)
+    const char* picked;    // the element picked there (nullptr: the same)
     const char* label;     // data-label of the element that the line must act on
     const char* kind;      // 组合框1
     const char* code;      // 编辑框2 (for 执行脚本: a part of it)
@@ -826,22 +827,23 @@ struct ProposalCase {
 };
 
 const ProposalCase kProposalCases[] = {
-    {"TextField", "#user", "field", "填表标题", "user", "0"},
-    {"TextArea", "textarea", "area", "填表文本", "comment", "1"},
-    {"Editable", "#editor", "editable", "填表文本", "editor", "0"},
-    {"LinkWithId", "#help", "linkWithId", "点击链接", "help", "0"},
+    {"TextField", "#user", nullptr, "field", "填表标题", "user", "0"},
+    {"TextArea", "textarea", nullptr, "area", "填表文本", "comment", "1"},
+    {"Editable", "#editor", nullptr, "editable", "填表文本", "editor", "0"},
+    {"LinkWithId", "#help", nullptr, "linkWithId", "点击链接", "help", "0"},
     // The pointer is on a <span> inside the link: the link is what a click
     // there acts on, and it has no id: its text.
-    {"SpanInsideLinkWithoutId", "#inner", "linkWithoutId", "点击链接", "Latest news", "3"},
-    {"InputButton", "input[type=button]", "inputButton", "点击按钮", "Preview", "3"},
-    {"ButtonWithoutIdOrName", "button[type=submit]", "button", "点击按钮", "Log In", "3"},
-    {"RoleButton", "[role=button]", "roleButton", "点击按钮", "Close panel", "3"},
-    {"ImageInput", "input[type=image]", "imageInput", "点击按钮", "/picker/go.png", "4"},
+    {"SpanInsideLinkWithoutId", "#inner", R"(a[href="news.html"])", "linkWithoutId", "点击链接",
+     "Latest news", "3"},
+    {"InputButton", "input[type=button]", nullptr, "inputButton", "点击按钮", "Preview", "3"},
+    {"ButtonWithoutIdOrName", "button[type=submit]", nullptr, "button", "点击按钮", "Log In", "3"},
+    {"RoleButton", "[role=button]", nullptr, "roleButton", "点击按钮", "Close panel", "3"},
+    {"ImageInput", "input[type=image]", nullptr, "imageInput", "点击按钮", "/picker/go.png", "4"},
     // A made-up id loses to the button's text.
-    {"GeneratedId", "#ember4821937", "generated", "点击按钮", "Continue", "3"},
-    {"FieldWithoutIdOrName", "input[data-label=anonymous]", "anonymous", "执行脚本",
+    {"GeneratedId", "#ember4821937", nullptr, "generated", "点击按钮", "Continue", "3"},
+    {"FieldWithoutIdOrName", "input[data-label=anonymous]", nullptr, "anonymous", "执行脚本",
      "querySelector", "0"},
-    {"FieldInAFrame", "#side >> #city", "inFrame", "执行脚本",
+    {"FieldInAFrame", "#side >> #city", nullptr, "inFrame", "执行脚本",
      R"(document.getElementById("side").contentDocument.getElementById("city"))", "0"},
 };
 
@@ -889,7 +891,23 @@ TEST_P(ProposalTest, ProposesTheLineThatActsOnThePickedElement) {
                        " })()"));
 
     pressOnPicture();
-    dragOver(row.selector);
+    if (row.picked == nullptr) {
+        dragOver(row.selector);
+    } else {
+        // The pointer is on `selector`, the pick is `picked`.
+        ASSERT_EQ(evaluate(QStringLiteral("document.elementFromPoint(%1, %2) === "
+                                          "document.querySelector('%3')")
+                               .arg(boxOf(row.selector).center().x())
+                               .arg(boxOf(row.selector).center().y())
+                               .arg(QLatin1String(row.selector)))
+                      .toBool(),
+                  true);
+        const std::string outer = outerHtmlOf(row.picked).toStdString();
+        ASSERT_TRUE(moveTo(centreOf(row.selector)));
+        EXPECT_TRUE(
+            test_support::waitFor([&] { return field(controls::kOuterHtmlField) == outer; }, 5000))
+            << "picked " << field(controls::kOuterHtmlField);
+    }
     release();
     ASSERT_TRUE(test_support::waitFor(
         [&] { return picker_->lastReport() && picker_->lastReport()->proposal.has_value(); },

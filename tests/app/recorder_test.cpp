@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/form_controls.h"
+#include "script/companion_file.h"
 #include "script/script_format.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
@@ -222,39 +224,62 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     const std::vector<Expected> expected = {
         {script::kFillTitle, "q", "1"},
         {script::kRunScript,
-         R"(var f = document.querySelector(":root > body:nth-of-type(1) > form:nth-of-type(1)"); )"
-         R"(if (f.requestSubmit) f.requestSubmit(); else f.submit();)",
-         "0"
-}
-, {script::kClickLink, "Settings and sign-in", "3"},
-    {script::kRunScript, R"(var e = document.getElementById("size"); e.value = "large"; )" + fire,
-     "0"},
-    {script::kRunScript,
-     R"(var e = document.getElementById("news"); if (e.checked !== true) e.click();)", "0"},
-    {script::kRunScript, "var e = " + frameField + R"(; e.value = "Paris"; )" + fire, "0"},
-    {script::kFillTitle, "user", "0"}, {script::kFillTitle, "pass", "0"},
-    {script::kClickButton, "Log In", "3"},
-};  // namespace
-ASSERT_TRUE(waitForLines(1 + expected.size()));
-const std::vector<std::string> recorded = lines();
-ASSERT_EQ(recorded.size(), 1 + expected.size()) << window().controlText(controls::kScriptBox);
-EXPECT_EQ(recorded.front(), served("/search.html").toStdString());
-for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::string& line = recorded.at(i + 1);
-    // The seconds are the user's pauses: a whole number, at least 1.
-    const std::string seconds = line.substr(line.rfind('|') + 1);
-    EXPECT_GE(std::atoi(seconds.c_str()), 1) << line;
-    EXPECT_EQ(std::to_string(std::atoi(seconds.c_str())), seconds) << line;
-    EXPECT_EQ(line + "\r\n", script::composeLine(expected[i].kind, expected[i].code,
-                                                 expected[i].codeKind, seconds))
-        << "line " << i + 2;
-}
-EXPECT_EQ(window().controlText(controls::kScriptBox).find("secret"), std::string::npos)
-    << "the password is in the script box";
-// The whole box is a script the player reads without a problem.
-const script::Script parsed =
-    script::parseScript(script::encodeScript(window().controlText(controls::kScriptBox)));
-EXPECT_TRUE(parsed.isPlayable());
+         R"js(var f = document.querySelector(":root > body:nth-of-type(1) > form:nth-of-type(1)"); )js"
+         R"js(if (f.requestSubmit) f.requestSubmit(); else f.submit();)js",
+         "0"},
+        {script::kClickLink, "Settings and sign-in", "3"},
+        {script::kRunScript,
+         R"js(var e = document.getElementById("size"); e.value = "large"; )js" + fire, "0"},
+        {script::kRunScript,
+         R"js(var e = document.getElementById("news"); if (e.checked !== true) e.click();)js", "0"},
+        {script::kRunScript, "var e = " + frameField + R"js(; e.value = "Paris"; )js" + fire, "0"},
+        {script::kFillTitle, "user", "0"},
+        {script::kFillTitle, "pass", "0"},
+        {script::kClickButton, "Log In", "3"},
+    };
+    ASSERT_TRUE(waitForLines(1 + expected.size()));
+    const std::vector<std::string> recorded = lines();
+    ASSERT_EQ(recorded.size(), 1 + expected.size()) << window().controlText(controls::kScriptBox);
+    EXPECT_EQ(recorded.front(), served("/search.html").toStdString());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& line = recorded.at(i + 1);
+        // The seconds are the user's pauses: a whole number, at least 1.
+        const std::string seconds = line.substr(line.rfind('|') + 1);
+        EXPECT_GE(std::atoi(seconds.c_str()), 1) << line;
+        EXPECT_EQ(std::to_string(std::atoi(seconds.c_str())), seconds) << line;
+        EXPECT_EQ(line + "\r\n", script::composeLine(expected[i].kind, expected[i].code,
+                                                     expected[i].codeKind, seconds))
+            << "line " << i + 2;
+    }
+    const std::string box = window().controlText(controls::kScriptBox);
+    EXPECT_EQ(box.find("secret"), std::string::npos) << "the password is in the script box";
+
+    // Beside the lines: the values typed and the codes that find each
+    // element, best first; the password's value only when asked for.
+    const auto notes = recorder_->companionLines(box, false);
+    const auto noteOf = [&](int line) -> const script::CompanionLine* {
+        for (const auto& note : notes)
+            if (note.lineNumber == line) return &note;
+        return nullptr;
+    };
+    ASSERT_NE(noteOf(8), nullptr);
+    EXPECT_EQ(noteOf(8)->code, "user");
+    EXPECT_EQ(noteOf(8)->value, std::optional<std::string>("ada"));
+    ASSERT_EQ(noteOf(8)->alternatives.size(), 2u);
+    EXPECT_EQ(noteOf(8)->alternatives.at(1).code, "username");
+    ASSERT_NE(noteOf(9), nullptr);
+    EXPECT_TRUE(noteOf(9)->password);
+    EXPECT_FALSE(noteOf(9)->value.has_value());
+    EXPECT_TRUE(recorder_->recordedPassword(box));
+    ASSERT_NE(noteOf(10), nullptr);
+    ASSERT_FALSE(noteOf(10)->alternatives.empty());
+    EXPECT_EQ(noteOf(10)->alternatives.front().code, "Log In");
+    EXPECT_EQ(script::encodeCompanion(QStringLiteral("flow.ini"), notes).indexOf("secret"), -1);
+    for (const auto& note : recorder_->companionLines(box, true))
+        if (note.lineNumber == 9) EXPECT_EQ(note.value, std::optional<std::string>("secret"));
+
+    // The whole box is a script the player reads without a problem.
+    EXPECT_TRUE(script::parseScript(script::encodeScript(box)).isPlayable());
 }
 
 }  // namespace
