@@ -82,6 +82,7 @@ Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
     }
     timer_.setInterval(kPollInterval);
     connect(&timer_, &QTimer::timeout, this, &Recorder::poll);
+    view_ = window.browser();
     QPointer<Recorder> self(this);
     setNavigationGate(window.browser(),
                       [self](const QUrl& url, QWebEnginePage::NavigationType type, bool main) {
@@ -93,7 +94,11 @@ Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
             [this] { QTimer::singleShot(0, this, [this] { document_.release(); }); });
 }
 
-Recorder::~Recorder() { setNavigationGate(window_.browser(), {}); }
+Recorder::~Recorder() {
+    // The gate holds only a guarded pointer to the recorder; a view that is
+    // still there gets rid of it all the same.
+    if (view_) setNavigationGate(view_, {});
+}
 
 void Recorder::toggle() { recording_ ? stop() : start(); }
 
@@ -104,6 +109,8 @@ void Recorder::start() {
     lastLineHead_.clear();
     lastTime_.reset();
     submission_.reset();
+    // A new script: what was known of the lines of an old one goes.
+    if (window_.controlText(controls::kScriptBox).empty()) notes_.clear();
     ensureAddressLine();
     window_.setWindowTitle(window_.windowTitle() + kRecordingTitle);
     action_->setText(QStringLiteral("停止录制（F9）"));
@@ -225,17 +232,17 @@ void Recorder::record(const QJsonObject& action) {
 
     if (type == "choose") {
         appendLine(runScript, scriptFor(ElementRole::Select, reading.path, reading.value), "0",
-                   time);
+                   time, Note{});
     } else if (type == "check") {
         appendLine(
             runScript,
             scriptFor(ElementRole::Check, reading.path, {}, action.value("checked").toBool()), "0",
-            time);
+            time, Note{});
     } else if (type == "submit") {
         appendLine(runScript,
                    "var f = " + reading.path +
                        "; if (f.requestSubmit) f.requestSubmit(); else f.submit();",
-                   "0", time);
+                   "0", time, Note{});
     } else if (type == "fill" || type == "click") {
         AutomationObject element;
         if (document()) {
@@ -300,7 +307,8 @@ void Recorder::addressOpened(const QUrl& url) {
         return;
     }
     appendLine(std::string(script::kRunScript),
-               "location.href = " + scriptLiteral(url.toString().toStdString()) + ";", "0", now());
+               "location.href = " + scriptLiteral(url.toString().toStdString()) + ";", "0", now(),
+               Note{});
 }
 
 bool Recorder::gate(const QUrl& url, int type, bool mainFrame) {

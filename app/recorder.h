@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -105,13 +107,14 @@ private:
     void handle(const std::string& json);
     void record(const QJsonObject& action);
     void appendLine(const std::string& kind, const std::string& code, const std::string& codeKind,
-                    std::chrono::milliseconds time, Note note = {});
+                    std::chrono::milliseconds time, Note note);
     void ensureAddressLine();
     bool document();
     bool gate(const QUrl& url, int type, bool mainFrame);
     void sendAgain(const QUrl& url, bool form);
 
     MainWindow& window_;
+    QPointer<QWebEngineView> view_;
     QAction* action_ = nullptr;
     bool recording_ = false;
     bool polling_ = false;

@@ -60,10 +60,7 @@ QString saveCompanion(MainWindow& window, const QString& scriptFilePath) {
         return {};
     }
     if (recorder->recordedPassword(text) &&
-        askYesOrNo(QStringLiteral("录制时在密码框里填写了密码。
-                                  "
-                                  "要把密码也保存在 %1 里吗？
-                                  "
+        askYesOrNo(QStringLiteral("录制时在密码框里填写了密码。\n要把密码也保存在 %1 里吗？\n"
                                   "（不保存时，播放时再给出密码。）")
                        .arg(QFileInfo(path).fileName()),
                    YesOrNo::No))

@@ -276,7 +276,9 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     EXPECT_EQ(noteOf(10)->alternatives.front().code, "Log In");
     EXPECT_EQ(script::encodeCompanion(QStringLiteral("flow.ini"), notes).indexOf("secret"), -1);
     for (const auto& note : recorder_->companionLines(box, true))
-        if (note.lineNumber == 9) EXPECT_EQ(note.value, std::optional<std::string>("secret"));
+        if (note.lineNumber == 9) {
+            EXPECT_EQ(note.value, std::optional<std::string>("secret"));
+        }
 
     // The whole box is a script the player reads without a problem.
     EXPECT_TRUE(script::parseScript(script::encodeScript(box)).isPlayable());
