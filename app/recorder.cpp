@@ -90,8 +90,7 @@ Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
                       });
     // A new document has a table of its own: the old document's handle is
     // of no use any more.
-    connect(window.browser(), &QWebEngineView::loadStarted, this,
-            [this] { QTimer::singleShot(0, this, [this] { document_.release(); }); });
+    connect(window.browser(), &QWebEngineView::loadStarted, this, [this] { stale_ = true; });
 }
 
 Recorder::~Recorder() {
@@ -147,12 +146,14 @@ bool Recorder::document() {
 
 void Recorder::poll() {
     if (!recording_ || automation::isWaiting()) return;
+    if (draining_) return;
     if (polling_) {
         if (std::chrono::steady_clock::now() - pollSent_ < kUnansweredPoll) return;
         qCInfo(recorderLog) << "the page did not answer the recorder's take: asked again";
         polling_ = false;
-        document_.release();
+        stale_ = true;
     }
+    dropStaleDocument();
     if (!document()) return;
     polling_ = true;
     pollSent_ = std::chrono::steady_clock::now();
@@ -173,15 +174,42 @@ void Recorder::poll() {
                 if (!self) return;
                 self->polling_ = false;
                 if (json) {
-                    self->handle(*json);
+                    self->pending_.push_back(*json);
                 } else {
-                    self->document_.release();
+                    self->stale_ = true;
                 }
+                self->drain();
             });
         });
 }
 
+void Recorder::dropStaleDocument() {
+    if (!stale_) return;
+    stale_ = false;
+    document_.release();
+}
+
+void Recorder::drain() {
+    // Actions are handled in the order they were taken, one batch at a time,
+    // never inside another wait for the page (where a handle in use could
+    // be let go under it).
+    if (draining_) return;
+    if (automation::isWaiting()) {
+        QTimer::singleShot(5, this, &Recorder::drain);
+        return;
+    }
+    draining_ = true;
+    while (!pending_.empty()) {
+        const std::string json = std::move(pending_.front());
+        pending_.pop_front();
+        handle(json);
+    }
+    draining_ = false;
+}
+
 void Recorder::takeNow() {
+    drain();
+    dropStaleDocument();
     if (!document()) return;
     automation::Result<automation::AutomationValue> answer = [&] {
         const automation::WaitBudget budget{milliseconds(kTakeTimeoutMs)};
@@ -189,12 +217,14 @@ void Recorder::takeNow() {
                                                automation::ResultKind::Text);
     }();
     if (answer.failure()) {
-        document_.release();
+        stale_ = true;
         return;
     }
     if (const auto* value =
-            std::get_if<std::string>(&std::get<automation::AutomationValue>(answer).storage()))
-        handle(*value);
+            std::get_if<std::string>(&std::get<automation::AutomationValue>(answer).storage())) {
+        pending_.push_back(*value);
+        drain();
+    }
 }
 
 void Recorder::handle(const std::string& json) {
@@ -255,7 +285,12 @@ void Recorder::record(const QJsonObject& action) {
                     element = found->duplicate();
             }
         }
+        if (element.isEmpty())
+            qCInfo(recorderLog) << "the element of a recorded action could not be taken";
         CodeProposal proposal = proposeCode(document_, element, reading);
+        if (proposal.candidates.empty())
+            qCInfo(recorderLog).noquote() << "no code finds the element of a recorded action:"
+                                          << QString::fromStdString(proposal.unreachableWhy);
         if (!proposal.kind) return;
         if (password && *proposal.kind == runScript)
             proposal.code = scriptFor(proposal.role, reading.path, {});
@@ -301,7 +336,7 @@ void Recorder::appendLine(const std::string& kind, const std::string& code,
 
 void Recorder::addressOpened(const QUrl& url) {
     if (!recording_ || url.isEmpty()) return;
-    document_.release();
+    stale_ = true;
     if (window_.controlText(controls::kScriptBox).empty()) {
         window_.appendControlText(controls::kScriptBox, url.toString().toStdString() + "\r\n");
         return;
@@ -326,13 +361,13 @@ bool Recorder::gate(const QUrl& url, int type, bool mainFrame) {
 
 void Recorder::sendAgain(const QUrl& url, bool form) {
     // A take already on its way brings the earlier actions: it goes first.
-    if (polling_ || automation::isWaiting()) {
+    if (polling_ || draining_ || automation::isWaiting()) {
         QTimer::singleShot(5, this, [this, url, form] { sendAgain(url, form); });
         return;
     }
     takeNow();
     QWebEnginePage* page = window_.browser()->page();
-    document_.release();
+    stale_ = true;
     if (form && submission_ && submission_->method == "post") {
         QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
         request.setPostData(submission_->body);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ private:
 
     void poll();
     void takeNow();
+    void drain();
+    void dropStaleDocument();
     void handle(const std::string& json);
     void record(const QJsonObject& action);
     void appendLine(const std::string& kind, const std::string& code, const std::string& codeKind,
@@ -118,6 +121,11 @@ private:
     QAction* action_ = nullptr;
     bool recording_ = false;
     bool polling_ = false;
+    bool draining_ = false;
+    // The page started another document: the handle is let go at the next
+    // point where no call is using it.
+    bool stale_ = false;
+    std::deque<std::string> pending_;  // answers of takes, not handled yet
     std::chrono::steady_clock::time_point pollSent_;
     QTimer timer_;
     automation::AutomationObject document_;

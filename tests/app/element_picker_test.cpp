@@ -822,7 +822,7 @@ struct ProposalCase {
     const char* picked;    // the element picked there (nullptr: the same)
     const char* label;     // data-label of the element that the line must act on
     const char* kind;      // 组合框1
-    const char* code;      // 编辑框2 (for 执行脚本: a part of it)
+    const char* code;      // 编辑框2 (for 执行脚本: a part of it); "@": the server's address
     const char* codeKind;  // 编辑框9
 };
 
@@ -838,7 +838,7 @@ const ProposalCase kProposalCases[] = {
     {"InputButton", "input[type=button]", nullptr, "inputButton", "点击按钮", "Preview", "3"},
     {"ButtonWithoutIdOrName", "button[type=submit]", nullptr, "button", "点击按钮", "Log In", "3"},
     {"RoleButton", "[role=button]", nullptr, "roleButton", "点击按钮", "Close panel", "3"},
-    {"ImageInput", "input[type=image]", nullptr, "imageInput", "点击按钮", "/picker/go.png", "4"},
+    {"ImageInput", "input[type=image]", nullptr, "imageInput", "点击按钮", "@/picker/go.png", "4"},
     // A made-up id loses to the button's text.
     {"GeneratedId", "#ember4821937", nullptr, "generated", "点击按钮", "Continue", "3"},
     {"FieldWithoutIdOrName", "input[data-label=anonymous]", nullptr, "anonymous", "执行脚本",
@@ -916,14 +916,16 @@ TEST_P(ProposalTest, ProposesTheLineThatActsOnThePickedElement) {
     const std::string kind = combo()->currentText().toStdString();
     const std::string code = field(controls::kCodeField);
     const std::string codeKind = field(controls::kCodeKindField);
+    const std::string expectedCode =
+        row.code[0] == '@' ? server().url(QLatin1String(row.code + 1)).toStdString() : row.code;
     EXPECT_EQ(kind, row.kind);
-    EXPECT_NE(code.find(row.code), std::string::npos) << code;
+    EXPECT_NE(code.find(expectedCode), std::string::npos) << code;
     EXPECT_EQ(codeKind, row.codeKind);
     const QString toolTip = window().control(controls::kCodeField)->toolTip();
     if (kind == "执行脚本") {
         EXPECT_TRUE(toolTip.contains(QStringLiteral("没有哪种代码"))) << toolTip.toStdString();
     } else {
-        EXPECT_EQ(code, row.code);
+        EXPECT_EQ(code, expectedCode);
         // Every candidate with its count; the chosen one marked.
         EXPECT_TRUE(toolTip.contains(
             QString::fromStdString("▶ 代码种类 " + codeKind + "“" + code + "”：本页 1 个（选用）")))

@@ -171,17 +171,32 @@ TEST_F(RecorderTest, F9AndTheCrossHairsMenuStartAndStopRecording) {
 
 TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     loadServed("/search.html");
-    click("input[name=q]");
+    // The window active first, then the pointer into the search box (the
+    // page may take input only once its first frame is drawn: clicked until
+    // the field has the focus).
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            click("input[name=q]");
+            return test_support::waitFor(
+                [&] { return evaluate("document.activeElement.name").toString() == "q"; }, 1000);
+        },
+        20000))
+        << "the search box never took the focus";
     ASSERT_TRUE(test_support::pressKey(QStringLiteral("F9")));
     ASSERT_TRUE(test_support::waitFor([&] { return recorder_->recording(); }, 5000));
 
     // Search: typed, sent with Enter (the form has no button).
     ASSERT_TRUE(test_support::typeKeys(QStringLiteral("kittens")));
     ASSERT_TRUE(test_support::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(server().waitForRequest("/results.html?q=kittens", 20000).has_value());
+    EXPECT_TRUE(server().waitForRequest("/results.html?q=kittens", 20000).has_value())
+        << "page " << view().url().toString().toStdString() << ", field "
+        << evaluate("document.querySelector('input[name=q]').value").toString().toStdString()
+        << ", script box:\n"
+        << window().controlText(controls::kScriptBox);
     waitForPage("results");
     // A link without id, clicked on the <span> inside it, navigates.
-    click("a[href='settings.html'] span");
+    click(R"(a[href="settings.html"] span)");
     waitForPage("settings");
     ASSERT_TRUE(test_support::waitFor(
         [&] {
