@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,7 +106,7 @@ protected:
             QPoint(int(point.at(0).toDouble() * zoom), int(point.at(1).toDouble() * zoom)));
     }
 
-    void click(const char* selector) {
+    void clickOnPage(const char* selector) {
         const QPoint at = centreOf(selector);
         ASSERT_FALSE(at.isNull()) << selector;
         ASSERT_TRUE(test_support::clickAt(at)) << selector;
@@ -177,7 +179,7 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
     ASSERT_TRUE(test_support::waitFor(
         [&] {
-            click("input[name=q]");
+            clickOnPage("input[name=q]");
             return test_support::waitFor(
                 [&] { return evaluate("document.activeElement.name").toString() == "q"; }, 1000);
         },
@@ -196,7 +198,7 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
         << window().controlText(controls::kScriptBox);
     waitForPage("results");
     // A link without id, clicked on the <span> inside it, navigates.
-    click(R"(a[href="settings.html"] span)");
+    clickOnPage(R"(a[href="settings.html"] span)");
     waitForPage("settings");
     ASSERT_TRUE(test_support::waitFor(
         [&] {
@@ -207,21 +209,21 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
         },
         10000));
     // A select box chosen with the keyboard, a check box clicked.
-    click("#size");
+    clickOnPage("#size");
     ASSERT_TRUE(test_support::pressKey(QStringLiteral("Down")));
     ASSERT_TRUE(test_support::pressKey(QStringLiteral("Return")));
     ASSERT_TRUE(test_support::waitFor(
         [&] { return evaluate("document.getElementById('size').value").toString() == "large"; },
         10000));
-    click("#news");
+    clickOnPage("#news");
     // A field in the frame, then the sign-in form.
-    click("#side >> #city");
+    clickOnPage("#side >> #city");
     ASSERT_TRUE(test_support::typeKeys(QStringLiteral("Paris")));
-    click("#user");
+    clickOnPage("#user");
     ASSERT_TRUE(test_support::typeKeys(QStringLiteral("ada")));
-    click("#pass");
+    clickOnPage("#pass");
     ASSERT_TRUE(test_support::typeKeys(QStringLiteral("secret")));
-    click("button[type=submit]");
+    clickOnPage("button[type=submit]");
     const auto signIn = server().waitForRequest("/signin", 20000);
     ASSERT_TRUE(signIn.has_value()) << "the form was never posted";
     EXPECT_EQ(signIn->method, "POST");
@@ -297,6 +299,33 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
 
     // The whole box is a script the player reads without a problem.
     EXPECT_TRUE(script::parseScript(script::encodeScript(box)).isPlayable());
+
+    // 保存 writes the script and its companion; asked about the password,
+    // the user says no.
+    ASSERT_TRUE(workDir().mkdir("dat"));
+    {
+        using test_support::ModalAnswers;
+        ModalAnswers modal(
+            {ModalAnswers::typeAndAccept("flow"), ModalAnswers::no(), ModalAnswers::ok()});
+        MainWindowFixture::click(controls::kSaveButton);
+        ASSERT_EQ(modal.seen().size(), 3u);
+        EXPECT_TRUE(modal.seen()[1].text.contains(QStringLiteral("密码")));
+        EXPECT_TRUE(modal.seen()[2].text.contains(QStringLiteral("flow.ini.json")));
+    }
+    QFile saved(workDir().filePath("dat/flow.ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), script::encodeScript(box));
+    QFile companion(workDir().filePath("dat/flow.ini.json"));
+    ASSERT_TRUE(companion.open(QIODevice::ReadOnly));
+    const QByteArray companionBytes = companion.readAll();
+    EXPECT_EQ(companionBytes.indexOf("secret"), -1);
+    const QJsonArray entries =
+        QJsonDocument::fromJson(companionBytes).object().value("lines").toArray();
+    bool userValue = false;
+    for (const QJsonValue entry : entries)
+        userValue |= entry.toObject().value("line").toInt() == 8 &&
+                     entry.toObject().value("value").toString() == "ada";
+    EXPECT_TRUE(userValue) << companionBytes.toStdString();
 }
 
 }  // namespace
