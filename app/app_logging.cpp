@@ -4,5 +4,6 @@ namespace app {
 
 Q_LOGGING_CATEGORY(pickerLog, "scriptmaker.app.picker", QtWarningMsg)
 Q_LOGGING_CATEGORY(testLog, "scriptmaker.app.test", QtWarningMsg)
+Q_LOGGING_CATEGORY(recorderLog, "scriptmaker.app.recorder", QtWarningMsg)
 
 }  // namespace app

@@ -7,7 +7,8 @@
 // pick or a test came back empty, which the window itself does not.
 namespace app {
 
-Q_DECLARE_LOGGING_CATEGORY(pickerLog)  // "scriptmaker.app.picker"
-Q_DECLARE_LOGGING_CATEGORY(testLog)    // "scriptmaker.app.test"
+Q_DECLARE_LOGGING_CATEGORY(pickerLog)    // "scriptmaker.app.picker"
+Q_DECLARE_LOGGING_CATEGORY(testLog)      // "scriptmaker.app.test"
+Q_DECLARE_LOGGING_CATEGORY(recorderLog)  // "scriptmaker.app.recorder"
 
 }  // namespace app

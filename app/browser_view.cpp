@@ -23,9 +23,21 @@ protected:
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
+        if (gate && !gate(url, type, mainFrame)) return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, mainFrame);
+    }
+
+public:
+    NavigationGate gate;
 };
 
 }  // namespace
+
+void setNavigationGate(QWebEngineView* view, NavigationGate gate) {
+    if (auto* page = view ? dynamic_cast<SilentPage*>(view->page()) : nullptr)
+        page->gate = std::move(gate);
+}
 
 QWebEngineView* createBrowserView(QWidget* parent) {
     auto* view = new QWebEngineView(parent);

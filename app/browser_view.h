@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QWebEnginePage>
+#include <functional>
+
 class QWebEngineView;
 class QWidget;
 
@@ -19,5 +22,13 @@ namespace app {
 // prompts, new windows) are refused, which is the engine's own answer when
 // nobody handles them.
 QWebEngineView* createBrowserView(QWidget* parent);
+
+// Asked before the view's page follows a navigation that its document
+// started (a link, a form); true lets it go on, false stops it. No gate: every
+// navigation goes on. The gate runs inside the engine's callback: it may not
+// call into the page, only decide and queue what follows.
+using NavigationGate =
+    std::function<bool(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame)>;
+void setNavigationGate(QWebEngineView* view, NavigationGate gate);
 
 }  // namespace app

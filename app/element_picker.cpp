@@ -314,7 +314,7 @@ void ElementPicker::countLastPick() {
         countLookups(document, *lastReport_);
     }
     ++stats_.counted;
-    showToolTip(window_, *lastReport_);
+    showProposal(window_, *lastReport_);
 }
 
 void ElementPicker::keepDocument(AutomationObject document, WindowHandle window) {

@@ -53,7 +53,10 @@ class MainWindow;
 //
 // What each lookup finds with the code is counted by the library's lookup
 // rulebook once the release's pick is in (from a timer, like the picks),
-// bounded by kCountBudget; the drag itself never waits for counts.
+// bounded by kCountBudget; the drag itself never waits for counts. Then the
+// operation row gets the operation, code and code kind that find exactly
+// the picked element (proposeCode): the drag shows the id or the name, the
+// release the proven code.
 //
 // Why a pick came back empty is told in the "scriptmaker.app.picker"
 // logging category (app/app_logging.h).
@@ -75,7 +78,8 @@ public:
     static constexpr std::chrono::milliseconds kRetryDelay{50};
     static constexpr std::chrono::milliseconds kReleaseRetryWindow{1500};
     static constexpr std::chrono::milliseconds kUnansweredLimit{1500};
-    static constexpr std::chrono::milliseconds kCountBudget{250};
+    // Counting and proving the codes of a pick takes a few dozen calls.
+    static constexpr std::chrono::milliseconds kCountBudget{1500};
 
     explicit ElementPicker(MainWindow& window);
     ~ElementPicker() override;

@@ -6,6 +6,7 @@
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_runner.h"
+#include "app/recorder.h"
 #include "platform/widgets/widget_window_system.h"
 
 namespace app {
@@ -14,6 +15,7 @@ void installOperationTools(MainWindow& window) {
     if (elementPickerOf(window) != nullptr) return;
     platform::registerBrowserView(window.browser());
     new ElementPicker(window);
+    new Recorder(window);
     if (auto* button = qobject_cast<QPushButton*>(window.control(controls::kTestButton))) {
         QObject::connect(button, &QPushButton::clicked, &window,
                          [&window] { runOperationTest(window); });

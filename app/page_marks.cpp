@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <cctype>
 #include <cmath>
 
 #include "automation/automation_value.h"
@@ -11,6 +10,7 @@
 #include "automation/late_bound.h"
 #include "automation/random_name.h"
 #include "automation/resource_text.h"
+#include "page/lookup_rules.h"
 
 namespace app::marks {
 namespace {
@@ -19,16 +19,22 @@ using automation::AutomationObject;
 using automation::Failure;
 using automation::Result;
 
-// A script of resources/, with the shared function that it asks for put in
-// its place. (The resources hold no code of the page's or the user's.)
+}  // namespace
+
 std::string scriptSource(const char* resource) {
     static const QString frameOrigin =
         automation::resourceText(QStringLiteral(":/app/resources/frame_origin.js"));
+    static const QString elementPath =
+        automation::resourceText(QStringLiteral(":/app/resources/element_path.js"));
     QString source = automation::resourceText(QString::fromLatin1(resource)).trimmed();
     source.replace(QStringLiteral("/* frame_origin.js */"),
                    frameOrigin.mid(frameOrigin.indexOf(QStringLiteral("function"))));
+    source.replace(QStringLiteral("/* element_path.js */"),
+                   elementPath.mid(elementPath.indexOf(QStringLiteral("function"))));
     return source.toStdString();
 }
+
+namespace {
 
 const std::string& pickSource() {
     static const std::string source = scriptSource(":/app/resources/pick.js");
@@ -100,10 +106,13 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     const auto tag = textField(object, "tag");
     const auto type = textField(object, "type");
     const auto role = textField(object, "role");
+    const auto value = textField(object, "value");
+    const auto path = textField(object, "path");
+    const QJsonValue editable = object.value("editable");
     const auto depth = depthField(object, "frameDepth");
     const QJsonValue crossOrigin = object.value("crossOriginFrame");
-    if (!id || !name || !inner || !outer || !tag || !type || !role || !depth ||
-        !crossOrigin.isBool()) {
+    if (!id || !name || !inner || !outer || !tag || !type || !role || !depth || !path || !value ||
+        !crossOrigin.isBool() || !editable.isBool()) {
         return std::nullopt;
     }
     reading.id = *id;
@@ -113,6 +122,9 @@ std::optional<ElementReading> parseReading(const std::string& json) {
     reading.tag = *tag;
     reading.type = *type;
     reading.role = *role;
+    reading.value = *value;
+    reading.path = *path;
+    reading.editable = editable.toBool();
     reading.frameDepth = *depth;
     reading.crossOriginFrame = crossOrigin.toBool();
     const QJsonObject box = object.value("box").toObject();
@@ -143,6 +155,18 @@ Result<ElementReading> pickAt(const AutomationObject& document, std::int32_t x, 
     if (pickSource().empty()) return Failure::NotBound;
     return readingOf(textOf(document.remote()->runFunction(pickSource(), pickArguments(x, y),
                                                            automation::ResultKind::Text)));
+}
+
+AutomationObject elementAt(const AutomationObject& document, std::int32_t x, std::int32_t y) {
+    if (document.isEmpty() || pickSource().empty()) return {};
+    automation::Arguments arguments = pickArguments(x, y);
+    arguments.emplace_back(std::string("element"));
+    auto answer =
+        document.remote()->runFunction(pickSource(), arguments, automation::ResultKind::Object);
+    if (answer.failure()) return {};
+    const auto* value =
+        std::get_if<AutomationObject>(&std::get<automation::AutomationValue>(answer).storage());
+    return value != nullptr ? value->duplicate() : AutomationObject();
 }
 
 void pickLater(const AutomationObject& document, std::int32_t x, std::int32_t y, PickAnswer done) {
@@ -184,21 +208,6 @@ bool flashClicked(const AutomationObject& document) {
     return flashRan(document, "flashClicked", "flashed");
 }
 
-bool looksGenerated(std::string_view id) {
-    std::size_t digits = 0, hex = 0, hexDigits = 0, hexLetters = 0;
-    for (const char c : id) {
-        const auto u = static_cast<unsigned char>(c);
-        digits = std::isdigit(u) ? digits + 1 : 0;
-        if (std::isxdigit(u)) {
-            ++hex;
-            (std::isdigit(u) ? hexDigits : hexLetters) += 1;
-        } else {
-            hex = hexDigits = hexLetters = 0;
-        }
-        if (digits >= 5) return true;
-        if (hex >= 8 && hexDigits > 0 && hexLetters > 0) return true;
-    }
-    return false;
-}
+bool looksGenerated(std::string_view id) { return page::lookup::looksGenerated(id); }
 
 }  // namespace app::marks

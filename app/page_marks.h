@@ -33,11 +33,19 @@ struct ElementReading {
     std::string outerHtml;
     std::string tag;                // lower case
     std::string type;               // its "type" member, as the page reports it
+    std::string value;              // its "value" member (a field's text)
     std::string role;               // its role attribute
+    bool editable = false;          // the element's content is editable
+    std::string path;               // a script expression that reaches it (elementPath)
     int frameDepth = 0;             // 0: the top document; n: inside n nested frames
     bool crossOriginFrame = false;  // the element is a frame whose document is not readable
     std::optional<PageBox> box;     // where the element lies; nothing when not found
 };
+
+// A script of resources/ (":/app/resources/pick.js", ...), with the shared
+// functions that it asks for ("/* frame_origin.js */", "/* element_path.js */")
+// put in their places. The resources hold no code of the page's or the user's.
+std::string scriptSource(const char* resource);
 
 // Reads the element at (`x`, `y`) of `document` (its own CSS pixels),
 // descending into same-origin frames. A failure says why nothing came back:
@@ -45,6 +53,13 @@ struct ElementReading {
 // answer could not be used (Failure::BadReply).
 automation::Result<ElementReading> pickAt(const automation::AutomationObject& document,
                                           std::int32_t x, std::int32_t y);
+
+// The element that pickAt reads at the point (the same descent into frames,
+// the same step up to an enclosing link or button), as an object of the
+// document's model; empty when nothing lies there or the page did not
+// answer.
+automation::AutomationObject elementAt(const automation::AutomationObject& document, std::int32_t x,
+                                       std::int32_t y);
 
 // pickAt without waiting: `done` gets the reading (or why there is none)
 // from the event loop once the page answers, and never when it does not.
@@ -71,9 +86,8 @@ bool watchClicks(const automation::AutomationObject& document);
 // ... and flashes it, ending the watch; false when nothing was clicked.
 bool flashClicked(const automation::AutomationObject& document);
 
-// Whether an id looks made by a program rather than by a person: a run of
-// five or more decimal digits, or of eight or more hexadecimal digits that
-// holds both digits and letters. Such ids tend to change between loads.
+// Whether an id looks made by a program (page::lookup::looksGenerated, the
+// rulebook's own judgement, which also ranks such ids low).
 bool looksGenerated(std::string_view id);
 
 }  // namespace app::marks

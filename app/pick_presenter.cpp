@@ -1,10 +1,12 @@
 #include "app/pick_presenter.h"
 
+#include <QComboBox>
 #include <QWidget>
 
 #include "app/app_logging.h"
 #include "app/form_controls.h"
 #include "app/main_window.h"
+#include "script/script_format.h"
 
 namespace app {
 namespace {
@@ -46,6 +48,8 @@ PickReport showReading(MainWindow& window, const marks::ElementReading& reading,
     window.setControlText(controls::kOuterHtmlField, reading.outerHtml);
 
     report.operation = page::lookup::operationFor(reading.tag, reading.type, reading.role);
+    report.reading = reading;
+    if (where) report.pagePoint = std::make_pair(where->x, where->y);
     report.generatedId = !id.empty() && marks::looksGenerated(id);
     report.frameDepth = reading.frameDepth;
     report.crossOriginFrame = reading.crossOriginFrame;
@@ -60,7 +64,24 @@ PickReport showReading(MainWindow& window, const marks::ElementReading& reading,
     return report;
 }
 
+namespace {
+
+void proposeFor(const automation::AutomationObject& document, PickReport& report) {
+    report.proposal.reset();
+    if (!report.reading.found || !report.pagePoint) return;
+    const automation::AutomationObject element =
+        marks::elementAt(document, report.pagePoint->first, report.pagePoint->second);
+    if (element.isEmpty()) {
+        qCInfo(pickerLog) << "the element could not be taken again for the proposal";
+        return;
+    }
+    report.proposal = proposeCode(document, element, report.reading);
+}
+
+}  // namespace
+
 void countLookups(const automation::AutomationObject& document, PickReport& report) {
+    proposeFor(document, report);
     report.counts = LookupCounts{};
     report.counting = Counting::Counted;
     if (report.code.empty()) return;
@@ -80,6 +101,23 @@ void countLookups(const automation::AutomationObject& document, PickReport& repo
                                     << QString::fromStdString(report.code) << "in time";
 }
 
+void showProposal(MainWindow& window, const PickReport& report) {
+    if (report.proposal) {
+        const CodeProposal& proposal = *report.proposal;
+        if (proposal.kind) {
+            if (auto* list = qobject_cast<QComboBox*>(window.control(controls::kKindList))) {
+                const int index = list->findText(QString::fromStdString(*proposal.kind));
+                if (index >= 0) list->setCurrentIndex(index);
+            }
+        }
+        if (!proposal.code.empty()) {
+            window.setControlText(controls::kCodeField, proposal.code);
+            window.setControlText(controls::kCodeKindField, proposal.codeKind);
+        }
+    }
+    showToolTip(window, report);
+}
+
 void showToolTip(MainWindow& window, const PickReport& report) {
     if (QWidget* field = window.control(controls::kCodeField))
         field->setToolTip(QString::fromStdString(codeToolTip(report)));
@@ -91,8 +129,26 @@ std::string codeToolTip(const PickReport& report) {
         if (!text.empty()) text += "\n";
         text += content;
     };
+    if (report.proposal) {
+        const CodeProposal& proposal = *report.proposal;
+        if (!proposal.candidates.empty()) {
+            line("能找到这个元素的代码（按优先顺序，第一个已选用）：");
+            bool first = true;
+            for (const page::lookup::RankedCode& candidate : proposal.candidates) {
+                line(std::string(first ? "  ▶ " : "    ") + "代码种类 " +
+                     std::to_string(candidate.codeKind) + "“" + candidate.code + "”：本页 " +
+                     std::to_string(candidate.count) + " 个" + (first ? "（选用）" : ""));
+                first = false;
+            }
+        } else {
+            line("没有哪种代码（代码种类 0 到 4）能找到这个元素：" + proposal.unreachableWhy +
+                 "。");
+            if (proposal.kind && *proposal.kind == script::kRunScript)
+                line("可以用执行脚本：" + proposal.code);
+        }
+    }
     if (report.code.empty()) {
-        line("这个元素既没有 ID 也没有名称，没有能找到它的代码。");
+        if (!report.proposal) line("这个元素既没有 ID 也没有名称，没有能找到它的代码。");
     } else {
         const LookupCounts& c = report.counts;
         const char* items = report.operation == Operation::ClickLink     ? "链接"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/code_proposal.h"
 #include "app/page_marks.h"
 #include "app/pick_geometry.h"
 #include "automation/automation_object.h"
@@ -46,6 +47,13 @@ struct PickReport {
     // Where the element lies on the screen (global, device-independent
     // pixels); nothing when no element was found.
     std::optional<platform::ScreenRect> box;
+    // What the pick read, and where in the page (its CSS pixels), for the
+    // proposal made once the button is up.
+    marks::ElementReading reading;
+    std::optional<std::pair<std::int32_t, std::int32_t>> pagePoint;
+    // The operation, code and code kind proposed for the element, with every
+    // code that finds it; nothing before the button is up.
+    std::optional<CodeProposal> proposal;
 };
 
 // Writes a reading into the fields, in the order the picker always wrote
@@ -60,16 +68,24 @@ PickReport showReading(MainWindow& window, const marks::ElementReading& reading,
 
 // Counts, in the page's top `document`, what each lookup of the rulebook
 // finds with the report's code, as the test button and the player would
-// look it up there. Waits for the page like any late-bound call: callers
-// that must not hold the window long bound it with an automation::WaitBudget.
+// look it up there, and proposes the code that finds the picked element
+// (proposeCode). Waits for the page like any late-bound call: callers that
+// must not hold the window long bound it with an automation::WaitBudget.
 void countLookups(const automation::AutomationObject& document, PickReport& report);
+
+// Puts the report's proposal into the operation row: the operation kind
+// (组合框1), the code (编辑框2) and the code kind (编辑框9); what the
+// proposal leaves open stays as it is. Then sets the tooltip.
+void showProposal(MainWindow& window, const PickReport& report);
 
 // Sets the code field's tooltip to codeToolTip(report).
 void showToolTip(MainWindow& window, const PickReport& report);
 
-// The code field's tooltip after a pick: the lookup rule of code kinds 0 and
-// 1, what each lookup finds with the code, and warnings about generated
-// ids, frames and codes that are not unique.
+// The code field's tooltip after a pick: the codes that find the element,
+// best first, with how many elements answer to each and the chosen one
+// marked (or why none can, and the script offered instead); the lookup rule
+// of code kinds 0 and 1, what each lookup finds with the picked id or name,
+// and warnings about generated ids, frames and codes that are not unique.
 std::string codeToolTip(const PickReport& report);
 
 }  // namespace app

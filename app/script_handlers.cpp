@@ -6,6 +6,7 @@
 
 #include "app/form_controls.h"
 #include "app/main_window.h"
+#include "app/recorder.h"
 #include "app/script_check.h"
 #include "script/script_format.h"
 
@@ -26,7 +27,10 @@ void composeScriptLine(MainWindow& window) {
 
 void openAddress(MainWindow& window) {
     const QString address = QString::fromStdString(window.controlText(controls::kAddressField));
-    window.browser()->load(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    // While recording, the address becomes a line that goes there.
+    if (Recorder* recorder = recorderOf(window)) recorder->addressOpened(url);
+    window.browser()->load(url);
 }
 
 }  // namespace app

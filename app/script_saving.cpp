@@ -1,16 +1,20 @@
 // "保存" (saveScript, declared in script_handlers.h).
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebEngineView>
 #include <string>
+#include <vector>
 
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/name_dialog.h"
+#include "app/recorder.h"
 #include "app/script_check.h"
 #include "app/script_file.h"
 #include "app/script_handlers.h"
+#include "script/companion_file.h"
 #include "script/script_format.h"
 
 namespace app {
@@ -38,6 +42,36 @@ void offerShownAddress(MainWindow& window) {
                                  .arg(address);
     if (askYesOrNo(question, YesOrNo::Yes))
         window.setControlText(controls::kScriptBox, address.toStdString() + "\r\n" + text);
+}
+
+// Beside the script, what its recorded lines cannot hold (values typed,
+// alternative codes): script/companion_file.h. A password goes in only when
+// the user says so. A script without recorded lines has no companion; an
+// old one of the same name goes, as it would describe other lines. Returns
+// the message's paragraph about it.
+QString saveCompanion(MainWindow& window, const QString& scriptFilePath) {
+    const QString path = script::companionPath(scriptFilePath);
+    const Recorder* recorder = recorderOf(window);
+    const std::string text = window.controlText(controls::kScriptBox);
+    std::vector<script::CompanionLine> lines;
+    if (recorder != nullptr) lines = recorder->companionLines(text, false);
+    if (lines.empty()) {
+        QFile::remove(path);
+        return {};
+    }
+    if (recorder->recordedPassword(text) &&
+        askYesOrNo(QStringLiteral("录制时在密码框里填写了密码。\n要把密码也保存在 %1 里吗？\n"
+                                  "（不保存时，播放时再给出密码。）")
+                       .arg(QFileInfo(path).fileName()),
+                   YesOrNo::No))
+        lines = recorder->companionLines(text, true);
+    const script::FileStatus written = script::writeScriptFile(
+        path, script::encodeCompanion(QFileInfo(scriptFilePath).fileName(), lines));
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (!written.ok())
+        return QStringLiteral("\n录制的值和备选代码没有保存：") + shown + QStringLiteral("\n") +
+               written.detail();
+    return QStringLiteral("\n录制的值和备选代码保存在：") + shown;
 }
 
 }  // namespace
@@ -70,8 +104,9 @@ void saveScript(MainWindow& window) {
         return;
     }
     window.markScriptBoxStored();
-    const QString message =
-        QStringLiteral("保存成功\n脚本保存在：") + shownPath + unplayableParagraph(bytes);
+    const QString companion = saveCompanion(window, path);
+    const QString message = QStringLiteral("保存成功\n脚本保存在：") + shownPath + companion +
+                            unplayableParagraph(bytes);
     window.setAlwaysOnTop(false);
     window.showMessage(message.toStdString());
     window.setAlwaysOnTop(true);

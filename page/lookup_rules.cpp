@@ -1,6 +1,7 @@
 #include "page/lookup_rules.h"
 
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "automation/late_bound.h"
@@ -197,7 +198,93 @@ std::optional<int> countByText(const AutomationObject& document, const Rule& rul
     return candidates.countAll(textRule(rule.fallback->property, code, exact));
 }
 
+// How far rankCodes looks for an element's position: a code of a later
+// position is of little use to anyone, and each step costs a lookup.
+constexpr int kLongestPosition = 100;
+
+bool sameElement(const AutomationObject& found, const AutomationObject& element) {
+    return !found.isEmpty() && automation::callForBool(found, "isSameNode", {std::cref(element)});
+}
+
+// The first line of a text that holds something, without the blanks around
+// it: a script line cannot hold a line break, and containment still finds
+// the element by a part of its text.
+std::string firstLine(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+            line.remove_prefix(1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.remove_suffix(1);
+        if (!line.empty()) return std::string(line);
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace
+
+bool looksGenerated(std::string_view id) {
+    std::size_t digits = 0, hex = 0, hexDigits = 0, hexLetters = 0;
+    for (const char c : id) {
+        const auto u = static_cast<unsigned char>(c);
+        digits = std::isdigit(u) ? digits + 1 : 0;
+        if (std::isxdigit(u)) {
+            ++hex;
+            (std::isdigit(u) ? hexDigits : hexLetters) += 1;
+        } else {
+            hex = hexDigits = hexLetters = 0;
+        }
+        if (digits >= 5) return true;
+        if (hex >= 8 && hexDigits > 0 && hexLetters > 0) return true;
+    }
+    return false;
+}
+
+std::vector<RankedCode> rankCodes(const AutomationObject& document, const AutomationObject& element,
+                                  Operation operation) {
+    const automation::FailureScope failures;
+    std::vector<RankedCode> ranked;
+    if (document.isEmpty() || element.isEmpty()) return ranked;
+    const auto offer = [&](const std::string& code, ElementCodeKind kind) {
+        if (code.empty() || automation::FailureScope::current()) return;
+        for (const RankedCode& earlier : ranked)
+            if (earlier.code == code && earlier.codeKind == std::int32_t(kind)) return;
+        if (!sameElement(find(document, operation, code, std::int32_t(kind)), element)) return;
+        const auto counted = count(document, operation, code, std::int32_t(kind));
+        ranked.push_back({code, std::int32_t(kind), counted.value_or(1)});
+    };
+    const std::string id = automation::readText(element, "id");
+    const std::string name = automation::readText(element, "getAttribute", "name");
+    const bool generated = looksGenerated(id);
+    if (!generated) offer(id, ElementCodeKind::ById);
+    offer(name, ElementCodeKind::ByName);
+    if (operation != Operation::FindElement) {
+        const std::string tag = text::toLowerAscii(automation::readText(element, "tagName"));
+        const bool input = tag == "input";
+        const std::string shown = automation::readText(element, input ? "value" : "innerText");
+        offer(firstLine(shown), ElementCodeKind::ByTitle);
+        const char* addressProperty = operation == Operation::ClickLink ? "href" : "src";
+        offer(automation::readText(element, addressProperty), ElementCodeKind::ByAddress);
+    }
+    if (generated) offer(id, ElementCodeKind::ById);
+    if (operation != Operation::FindElement) {
+        for (int position = 1; position <= kLongestPosition; ++position) {
+            if (automation::FailureScope::current()) break;
+            const AutomationObject found = find(document, operation, std::to_string(position),
+                                                std::int32_t(ElementCodeKind::ByIndex));
+            if (found.isEmpty()) break;
+            if (sameElement(found, element)) {
+                offer(std::to_string(position), ElementCodeKind::ByIndex);
+                break;
+            }
+        }
+    }
+    return ranked;
+}
 
 const char* lookupName(Lookup lookup) {
     switch (lookup) {

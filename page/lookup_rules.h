@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/automation_object.h"
 
@@ -92,6 +94,31 @@ automation::AutomationObject find(const automation::AutomationObject& document, 
 // not answer (in time) or the number selects no lookup.
 std::optional<int> count(const automation::AutomationObject& document, Operation operation,
                          std::string_view code, std::int32_t codeKind, bool exact = false);
+
+// Whether an id looks made by a program rather than by a person: a run of
+// five or more decimal digits, or of eight or more hexadecimal digits that
+// holds both digits and letters. Such ids tend to change between loads, so
+// a code made of one is the last resort before a position.
+bool looksGenerated(std::string_view id);
+
+// A code that finds an element: the text and the code kind of a script line,
+// and how many elements answer to it (count()), of which the operation takes
+// the first.
+struct RankedCode {
+    std::string code;
+    std::int32_t codeKind = 0;
+    int count = 0;
+};
+
+// The codes with which `operation` finds `element` of `document` first, best
+// first: its id unless it looks generated, its name, its text, its address,
+// a generated-looking id, its position. Each code is kept only when find()
+// with it gives this very element (so a code that another element answers to
+// first is left out); the fields (FindElement) have only an id and a name.
+// Empty when no code reaches the element: it lies in another document (a
+// frame), or it has nothing that a lookup of the operation reads.
+std::vector<RankedCode> rankCodes(const automation::AutomationObject& document,
+                                  const automation::AutomationObject& element, Operation operation);
 
 }  // namespace lookup
 }  // namespace page

@@ -9,7 +9,12 @@
 // picker shows, what kind of control it is (tag, type, role) and its box in
 // the top document's CSS pixels. What a code finds with the element, and how
 // many elements answer to it, the picker asks the library's lookup rulebook.
-function (x, y, binderKey) {
+// A point inside a link or a button (a <span> in a link) picks the link or
+// the button: that is what a click there acts on.
+//
+// With `want` "element" it returns the element itself instead, for the
+// rulebook to prove its codes against.
+function (x, y, binderKey, want) {
     "use strict";
     const binder = globalThis[binderKey];
 
@@ -25,6 +30,9 @@ function (x, y, binderKey) {
 
     // frameOrigin(frame): app/resources/frame_origin.js, put here when loaded.
     /* frame_origin.js */
+
+    // elementPath(element): app/resources/element_path.js, put here when loaded.
+    /* element_path.js */
 
     function isFrame(element) {
         const tag = element.tagName;
@@ -55,6 +63,12 @@ function (x, y, binderKey) {
         offsetY += o.y;
         depth++;
     }
+    if (element && !isFrame(element) && !element.isContentEditable &&
+        !/^(INPUT|TEXTAREA|SELECT)$/.test(element.tagName)) {
+        const clickable = element.closest('a, button, [role="button" i]');
+        if (clickable) element = clickable;
+    }
+    if (want === "element") return element;
     if (!element) return JSON.stringify({found: false});
     const r = element.getBoundingClientRect();
     return JSON.stringify({
@@ -65,7 +79,10 @@ function (x, y, binderKey) {
         outerHTML: memberText(element, "outerHTML"),
         tag: memberText(element, "tagName").toLowerCase(),
         type: memberText(element, "type"),
+        value: memberText(element, "value"),
         role: memberText(element, "getAttribute", ["role"]),
+        editable: element.isContentEditable === true,
+        path: crossOrigin ? "" : elementPath(element),
         frameDepth: depth,
         crossOriginFrame: crossOrigin,
         box: {left: r.left + offsetX, top: r.top + offsetY, width: r.width, height: r.height},

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "app/app_logging.h"
 #include "app/form_controls.h"
 #include "app/page_marks.h"
+#include "automation/late_bound.h"
 #include "automation/nested_wait.h"
 #include "page/lookup_rules.h"
 #include "page/web_page.h"
@@ -253,11 +255,9 @@ protected:
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     }
 
-    // The wait time and the operation kind are never the picker's to change.
-    void expectUntouchedFields() {
-        EXPECT_EQ(field(controls::kSecondsField), "7");
-        EXPECT_EQ(combo()->currentIndex(), 3);
-    }
+    // The wait time is never the picker's to change (the operation kind is
+    // the proposal's, after the release: ProposalTest).
+    void expectUntouchedFields() { EXPECT_EQ(field(controls::kSecondsField), "7"); }
 
     void saveScreenshot(const char* name) {
         // Once the screen shows the window's controls as Qt paints them (the
@@ -809,6 +809,159 @@ TEST_P(FrameTest, PicksTheElementInsideReadableFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameTest, testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the release the operation row holds the line that the element calls
+// for, with the code that the rulebook proves to find exactly that element
+// through that operation; the library's own operations, run as the test
+// button runs them, then act on that very element. Where no code can reach
+// it, a 执行脚本 line that does.
+struct ProposalCase {
+    const char* name;
+    const char* selector;  // where the pointer goes ("frame >> element" inside a frame)
+    const char* picked;    // the element picked there (nullptr: the same)
+    const char* label;     // data-label of the element that the line must act on
+    const char* kind;      // 组合框1
+    const char* code;      // 编辑框2 (for 执行脚本: a part of it); "@": the server's address
+    const char* codeKind;  // 编辑框9
+};
+
+const ProposalCase kProposalCases[] = {
+    {"TextField", "#user", nullptr, "field", "填表标题", "user", "0"},
+    {"TextArea", "textarea", nullptr, "area", "填表文本", "comment", "1"},
+    {"Editable", "#editor", nullptr, "editable", "填表文本", "editor", "0"},
+    {"LinkWithId", "#help", nullptr, "linkWithId", "点击链接", "help", "0"},
+    // The pointer is on a <span> inside the link: the link is what a click
+    // there acts on, and it has no id: its text.
+    {"SpanInsideLinkWithoutId", "#inner", R"(a[href="news.html"])", "linkWithoutId", "点击链接",
+     "Latest news", "3"},
+    {"InputButton", "input[type=button]", nullptr, "inputButton", "点击按钮", "Preview", "3"},
+    {"ButtonWithoutIdOrName", "button[type=submit]", nullptr, "button", "点击按钮", "Log In", "3"},
+    {"RoleButton", "[role=button]", nullptr, "roleButton", "点击按钮", "Close panel", "3"},
+    {"ImageInput", "input[type=image]", nullptr, "imageInput", "点击按钮", "@/picker/go.png", "4"},
+    // A made-up id loses to the button's text.
+    {"GeneratedId", "#ember4821937", nullptr, "generated", "点击按钮", "Continue", "3"},
+    {"FieldWithoutIdOrName", "input[data-label=anonymous]", nullptr, "anonymous", "执行脚本",
+     "querySelector", "0"},
+    {"FieldInAFrame", "#side >> #city", nullptr, "inFrame", "执行脚本",
+     R"(document.getElementById("side").contentDocument.getElementById("city"))", "0"},
+};
+
+class ProposalTest : public ElementPickerTest, public testing::WithParamInterface<ProposalCase> {
+protected:
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR));
+        return fixtures;
+    }
+
+    // What the element of `label` holds: its value, or for an editable
+    // element its text.
+    QString valueOf(const char* label) {
+        return evaluate(QStringLiteral("(() => { const docs = [document,"
+                                       " document.getElementById('side').contentDocument];"
+                                       " for (const d of docs) { const e = d.querySelector("
+                                       "'[data-label=%1]'); if (e) return e.isContentEditable ?"
+                                       " e.textContent : e.value; } return null; })()")
+                            .arg(QLatin1String(label)))
+            .toString();
+    }
+};
+
+TEST_P(ProposalTest, ProposesTheLineThatActsOnThePickedElement) {
+    const ProposalCase& row = GetParam();
+    ASSERT_NE(server().port(), 0);
+    QSignalSpy finished(&view(), &QWebEngineView::loadFinished);
+    view().setUrl(QUrl(server().url(QStringLiteral("/picker/proposals.html"))));
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            return evaluate(
+                       "!!document.getElementById('side').contentDocument &&"
+                       " !!document.getElementById('side').contentDocument"
+                       ".getElementById('city')")
+                .toBool();
+        },
+        10000));
+    // What the user typed before the pick: a script line carries it.
+    evaluate(
+        QStringLiteral("(() => { const docs = [document,"
+                       " document.getElementById('side').contentDocument];"
+                       " for (const d of docs) for (const e of d.querySelectorAll("
+                       "'input:not([type]), textarea')) e.value = 'typed ' + e.dataset.label;"
+                       " })()"));
+
+    pressOnPicture();
+    if (row.picked == nullptr) {
+        dragOver(row.selector);
+    } else {
+        // The pointer is on `selector`, the pick is `picked`.
+        ASSERT_EQ(evaluate(QStringLiteral("document.elementFromPoint(%1, %2) === "
+                                          "document.querySelector('%3')")
+                               .arg(boxOf(row.selector).center().x())
+                               .arg(boxOf(row.selector).center().y())
+                               .arg(QLatin1String(row.selector)))
+                      .toBool(),
+                  true);
+        const std::string outer = outerHtmlOf(row.picked).toStdString();
+        ASSERT_TRUE(moveTo(centreOf(row.selector)));
+        EXPECT_TRUE(
+            test_support::waitFor([&] { return field(controls::kOuterHtmlField) == outer; }, 5000))
+            << "picked " << field(controls::kOuterHtmlField);
+    }
+    release();
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return picker_->lastReport() && picker_->lastReport()->proposal.has_value(); },
+        10000))
+        << "no proposal after the release";
+    const std::string kind = combo()->currentText().toStdString();
+    const std::string code = field(controls::kCodeField);
+    const std::string codeKind = field(controls::kCodeKindField);
+    const std::string expectedCode =
+        row.code[0] == '@' ? server().url(QLatin1String(row.code + 1)).toStdString() : row.code;
+    EXPECT_EQ(kind, row.kind);
+    EXPECT_NE(code.find(expectedCode), std::string::npos) << code;
+    EXPECT_EQ(codeKind, row.codeKind);
+    const QString toolTip = window().control(controls::kCodeField)->toolTip();
+    if (kind == "执行脚本") {
+        EXPECT_TRUE(toolTip.contains(QStringLiteral("没有哪种代码"))) << toolTip.toStdString();
+    } else {
+        EXPECT_EQ(code, expectedCode);
+        // Every candidate with its count; the chosen one marked.
+        EXPECT_TRUE(toolTip.contains(
+            QString::fromStdString("▶ 代码种类 " + codeKind + "“" + code + "”：本页 1 个（选用）")))
+            << toolTip.toStdString();
+    }
+
+    // The library's operations, as the test button runs them, act on the
+    // picked element and on nothing else.
+    page::WebPage page;
+    page.attach(nullptr, window().controlHandle(controls::kBrowser));
+    ASSERT_FALSE(page.document.isEmpty());
+    const std::int32_t kindNumber = std::atoi(codeKind.c_str());
+    evaluate("document.getElementById('log').textContent = ''");
+    if (kind == "填表标题" || kind == "填表文本") {
+        const automation::AutomationObject found = page.findElement(code, kindNumber);
+        EXPECT_EQ(automation::readText(found, "getAttribute", "data-label"), row.label);
+    } else if (kind == "点击链接" || kind == "点击按钮") {
+        EXPECT_TRUE(kind == "点击链接" ? page.clickLink(code, kindNumber)
+                                       : page.clickButton(code, kindNumber));
+        EXPECT_EQ(evaluate("document.getElementById('log').textContent").toString().toStdString(),
+                  std::string(row.label) + ";");
+    } else {
+        const QString typed = QStringLiteral("typed ") + QLatin1String(row.label);
+        ASSERT_EQ(valueOf(row.label), typed);
+        evaluate(
+            QStringLiteral("(() => { const docs = [document,"
+                           " document.getElementById('side').contentDocument];"
+                           " for (const d of docs) for (const e of d.querySelectorAll("
+                           "'input, textarea')) e.value = ''; })()"));
+        page.runScript(code, "JavaScript");
+        EXPECT_EQ(valueOf(row.label), typed) << code;
+    }
+    page.destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ProposalTest, testing::ValuesIn(kProposalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A page whose script keeps its main thread busy for 800 ms of every 850:

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/page/page_fixture.h"
 
@@ -190,6 +192,88 @@ TEST(OperationForTest, LinksButtonsAndEverythingElse) {
     EXPECT_EQ(operationFor("input", "text", "button"), Operation::FindElement);
     EXPECT_EQ(operationFor("textarea", "", ""), Operation::FindElement);
     EXPECT_EQ(operationFor("div", "", ""), Operation::FindElement);
+}
+
+// rankCodes: every code with which the operation finds the element first,
+// best first (a made-up id after a text and an address, a position last),
+// and none that another element answers to first.
+struct RankCase {
+    const char* name;
+    const char* id;  // the element ranked, by its id
+    Operation operation;
+    // The codes and kinds expected, best first; "@" stands for the page's
+    // address up to its folder.
+    std::vector<std::pair<std::string, std::int32_t>> codes;
+};
+
+void PrintTo(const RankCase& row, std::ostream* out) { *out << row.name; }
+
+const RankCase kRankCases[] = {
+    {"LinkWithId",
+     "help",
+     Operation::ClickLink,
+     {{"help", 0}, {"Help", 3}, {"@help.html", 4}, {"1", 2}}},
+    // The text is an earlier link's too: only its id, address and position.
+    {"TextTakenEarlier",
+     "secondMore",
+     Operation::ClickLink,
+     {{"secondMore", 0}, {"@b.html", 4}, {"3", 2}}},
+    {"FieldIdAndName", "user", Operation::FindElement, {{"user", 0}, {"username", 1}}},
+    // Its name finds an earlier field first.
+    {"NameTakenEarlier", "later", Operation::FindElement, {{"later", 0}}},
+    {"GeneratedIdButton",
+     "ember4821937",
+     Operation::ClickButton,
+     {{"Continue", 3}, {"ember4821937", 0}}},
+    {"GeneratedIdSubmit",
+     "x9f3a1c7be2",
+     Operation::ClickButton,
+     {{"Go", 3}, {"x9f3a1c7be2", 0}, {"1", 2}}},
+    {"GeneratedIdOnly", "a1b2c3d4e5f6", Operation::FindElement, {{"a1b2c3d4e5f6", 0}}},
+};
+
+class RankTest : public test_support::PageTest, public testing::WithParamInterface<RankCase> {};
+
+TEST_P(RankTest, ListsTheCodesThatFindTheElementFirst) {
+    const RankCase& row = GetParam();
+    load(QStringLiteral("ranking.html"));
+    const std::string address = evaluate("location.href");
+    const std::string folder = address.substr(0, address.rfind('/') + 1);
+    const auto ranked = page::lookup::rankCodes(page.document, byId(row.id), row.operation);
+    std::vector<std::pair<std::string, std::int32_t>> codes;
+    for (const auto& code : ranked) {
+        codes.emplace_back(code.code, code.codeKind);
+        EXPECT_EQ(code.count, 1) << code.code;
+        // Proven: the operation's own lookup takes this very element.
+        const automation::AutomationObject found =
+            page::lookup::find(page.document, row.operation, code.code, code.codeKind);
+        EXPECT_EQ(automation::readText(found, "id"), row.id) << code.code;
+    }
+    std::vector<std::pair<std::string, std::int32_t>> expected = row.codes;
+    for (auto& [code, kind] : expected)
+        if (code.starts_with('@')) code = folder + code.substr(1);
+    EXPECT_EQ(codes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, RankTest, testing::ValuesIn(kRankCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RankTest, AnElementOfAnotherDocumentHasNoCode) {
+    load(QStringLiteral("ranking.html"));
+    const automation::AutomationObject frame = byId("frame");
+    const automation::AutomationObject inner =
+        automation::callForObject(automation::readObject(frame, "contentDocument"),
+                                  "getElementById", {std::string("inFrame")});
+    ASSERT_FALSE(inner.isEmpty());
+    EXPECT_TRUE(page::lookup::rankCodes(page.document, inner, Operation::FindElement).empty());
+    EXPECT_TRUE(page::lookup::rankCodes(page.document, {}, Operation::FindElement).empty());
+}
+
+TEST(LooksGeneratedTest, LongRunsOfDigitsOrMixedHex) {
+    for (const char* id : {"ember4821937", "a1b2c3d4e5f6", "x9f3a1c7be2", "id12345"})
+        EXPECT_TRUE(page::lookup::looksGenerated(id)) << id;
+    for (const char* id : {"user", "field2", "deadbeef", "box1234", ""})
+        EXPECT_FALSE(page::lookup::looksGenerated(id)) << id;
 }
 
 }  // namespace

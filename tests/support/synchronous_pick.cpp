@@ -53,7 +53,7 @@ PickOutcome pickElementAt(app::MainWindow& window, platform::ScreenPoint point,
     app::PickReport report = app::showReading(window, reading, at);
     if (!options.dragging && reading.found) {
         app::countLookups(document, report);
-        app::showToolTip(window, report);
+        app::showProposal(window, report);
     }
     if (options.report != nullptr) *options.report = std::move(report);
     if (options.document != nullptr) *options.document = std::move(document);
