@@ -11,6 +11,7 @@
 
 #include "automation/automation_object.h"
 #include "cdp/cdp_connection.h"
+#include "page/page_host.h"
 
 namespace cdp {
 
@@ -61,13 +62,7 @@ public:
     automation::Status trackNavigation(int timeoutMs = -1);
 
     // What followNavigation() saw.
-    enum class Navigation {
-        None,      // the action started no navigation of the page
-        Loaded,    // it did, and the new document has loaded
-        Stopped,   // it did, and the navigation ended without a new document
-        TimedOut,  // it did, and the new document did not load in time
-        Gone,      // the browser went away
-    };
+    using Navigation = page::Navigation;
     // Runs `action` (one or more page operations) and, when it started a
     // navigation of the page's main frame (a link, a form, a script setting
     // the location), waits for the new document's load, at most `timeoutMs`

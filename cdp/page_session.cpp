@@ -137,6 +137,15 @@ void PageSession::close() {
 
 bool PageSession::isConnected() const { return session_ && session_->isConnected(); }
 
+bool PageSession::idle(int ms) {
+    if (!isConnected()) return false;
+    if (ms > 0) {
+        CdpConnection& connection = session_->connection();
+        connection.waitUntil([&] { return !connection.isConnected(); }, ms);
+    }
+    return isConnected();
+}
+
 automation::Status PageSession::navigate(const QString& address, int timeoutMs) {
     automation::Status loaded = session_
                                     ? session_->navigate(address, timeoutMs)

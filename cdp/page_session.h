@@ -8,6 +8,7 @@
 
 #include "automation/status.h"
 #include "cdp/cdp_session.h"
+#include "page/page_host.h"
 
 namespace page {
 class WebPage;
@@ -39,7 +40,7 @@ class ChromiumLauncher;
 // event loop on the calling thread. Failures carry their reason in the
 // "pageautomation.session" logging category (silent by default) and in the
 // Status (or the Result) that the call returns.
-class PageSession {
+class PageSession : public page::PageHost {
 public:
     struct LaunchOptions {
         QString executable = QStringLiteral("/usr/bin/chromium");
@@ -74,7 +75,7 @@ public:
     // the browser opens no page.
     automation::Result<std::unique_ptr<PageSession>> openAnotherPage();
 
-    ~PageSession();
+    ~PageSession() override;
     PageSession(const PageSession&) = delete;
     PageSession& operator=(const PageSession&) = delete;
 
@@ -82,24 +83,28 @@ public:
     // `timeoutMs` (< 0: the connection's default). A failure on a network
     // error (Failure::Unreachable), a refused address, a time-out or a lost
     // browser says which, its detail in words for the user.
-    automation::Status navigate(const QString& address, int timeoutMs = -1);
+    automation::Status navigate(const QString& address, int timeoutMs = -1) override;
 
     // Binds `page` to the page's current document. False, and `page` left
     // unbound, when the page has no document or the browser is gone.
-    bool rebind(page::WebPage& page);
+    bool rebind(page::WebPage& page) override;
 
     // What followNavigation() saw.
-    using Navigation = CdpSession::Navigation;
+    using Navigation = page::Navigation;
     // Runs `action` (one or more page operations) and, when it started a
     // navigation of the page (a link, a form, a script setting the
     // location), waits for the new document's load, at most `timeoutMs`.
-    Navigation followNavigation(const std::function<void()>& action, int timeoutMs = -1);
+    Navigation followNavigation(const std::function<void()>& action, int timeoutMs = -1) override;
+
+    // Waits `ms` with the event loop running, ending early when the browser
+    // goes away; false when it is gone.
+    bool idle(int ms) override;
 
     // The page as a PNG image; empty when it cannot be had.
-    QByteArray screenshot();
+    QByteArray screenshot() override;
 
     // Whether the browser still answers on the connection.
-    [[nodiscard]] bool isConnected() const;
+    [[nodiscard]] bool isConnected() const override;
     // The launched browser; null for an endpoint.
     [[nodiscard]] ChromiumLauncher* browser() const { return browser_.get(); }
     [[nodiscard]] CdpSession& session() const { return *session_; }

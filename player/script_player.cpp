@@ -9,9 +9,7 @@
 #include <QUrl>
 #include <cmath>
 
-#include "cdp/cdp_connection.h"
-#include "cdp/cdp_session.h"
-#include "cdp/page_session.h"
+#include "page/page_host.h"
 #include "page/web_page.h"
 
 namespace player {
@@ -49,16 +47,6 @@ bool startsNavigation(Kind kind) {
 // The address as an address bar reads it, so "example.com" works too.
 QString addressUrl(const std::string& address) {
     return QUrl::fromUserInput(fromUtf8(address)).toString();
-}
-
-// Waits `ms` with the event loop running; false when the browser went away.
-bool idle(cdp::PageSession& session, int ms) {
-    if (!session.isConnected()) return false;
-    if (ms > 0) {
-        auto& connection = session.session().connection();
-        connection.waitUntil([&] { return !connection.isConnected(); }, ms);
-    }
-    return session.isConnected();
 }
 
 }  // namespace
@@ -120,7 +108,7 @@ int ScriptPlayer::timeoutMs() const { return int(std::lround(options_.timeoutSec
 
 int ScriptPlayer::loadTimeoutMs() const { return std::max(timeoutMs(), kMinimumLoadTimeoutMs); }
 
-ScriptResult ScriptPlayer::play(cdp::PageSession& session, const QString& path,
+ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
                                 const script::Script& script) {
     QElapsedTimer timer;
     timer.start();
@@ -170,7 +158,7 @@ ScriptResult ScriptPlayer::play(cdp::PageSession& session, const QString& path,
     return result;
 }
 
-StepResult ScriptPlayer::playStep(cdp::PageSession& session, const script::Step& step, int number,
+StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& step, int number,
                                   int count) {
     StepResult result;
     result.number = number;
@@ -206,7 +194,7 @@ StepResult ScriptPlayer::playStep(cdp::PageSession& session, const script::Step&
     };
 
     bool done = false;
-    auto navigation = cdp::PageSession::Navigation::None;
+    auto navigation = page::Navigation::None;
     QString reason;
     for (;;) {
         // A fresh binding every time: a click may have left the old
@@ -228,12 +216,12 @@ StepResult ScriptPlayer::playStep(cdp::PageSession& session, const script::Step&
         if (!session.isConnected() || deadline.hasExpired()) break;
         console_.progress(
             QStringLiteral("%1  waiting %2").arg(title, secondsText(timer.nsecsElapsed() / 1e9)));
-        if (!idle(session, int(std::min<qint64>(kPollIntervalMs, deadline.remainingTime())))) break;
+        if (!session.idle(int(std::min<qint64>(kPollIntervalMs, deadline.remainingTime())))) break;
     }
     if (!session.isConnected()) {
         done = false;
         reason = kBrowserGone;
-    } else if (done && navigation == cdp::PageSession::Navigation::TimedOut) {
+    } else if (done && navigation == page::Navigation::TimedOut) {
         done = false;
         reason = QStringLiteral("the new page did not load within %1")
                      .arg(timeoutText(loadTimeoutMs() / 1000.0));
@@ -244,8 +232,7 @@ StepResult ScriptPlayer::playStep(cdp::PageSession& session, const script::Step&
     return result;
 }
 
-void ScriptPlayer::pause(cdp::PageSession& session, const script::Step& step, int number,
-                         int count) {
+void ScriptPlayer::pause(page::PageHost& session, const script::Step& step, int number, int count) {
     if (step.seconds <= 0 || options_.timeScale <= 0) return;
     const double total = step.seconds * options_.timeScale;
     const int ms = int(std::min(total * 1000.0, 2147483647.0));
@@ -263,11 +250,11 @@ void ScriptPlayer::pause(cdp::PageSession& session, const script::Step& step, in
         });
         ticker.start(100);
     }
-    idle(session, ms);
+    session.idle(ms);
     console_.clearProgress();
 }
 
-QString ScriptPlayer::saveScreenshot(cdp::PageSession& session, const QString& path,
+QString ScriptPlayer::saveScreenshot(page::PageHost& session, const QString& path,
                                      const StepResult& step) {
     const QByteArray png = session.screenshot();
     if (png.isEmpty()) return {};

@@ -8,8 +8,8 @@
 #include "player/results.h"
 #include "script/script_format.h"
 
-namespace cdp {
-class PageSession;
+namespace page {
+class PageHost;
 }
 
 namespace player {
@@ -28,12 +28,12 @@ class ScriptPlayer {
 public:
     ScriptPlayer(const Options& options, Console& console) : options_(options), console_(console) {}
 
-    ScriptResult play(cdp::PageSession& session, const QString& path, const script::Script& script);
+    ScriptResult play(page::PageHost& session, const QString& path, const script::Script& script);
 
 private:
-    StepResult playStep(cdp::PageSession& session, const script::Step& step, int number, int count);
-    void pause(cdp::PageSession& session, const script::Step& step, int number, int count);
-    QString saveScreenshot(cdp::PageSession& session, const QString& path, const StepResult& step);
+    StepResult playStep(page::PageHost& session, const script::Step& step, int number, int count);
+    void pause(page::PageHost& session, const script::Step& step, int number, int count);
+    QString saveScreenshot(page::PageHost& session, const QString& path, const StepResult& step);
     int timeoutMs() const;
     int loadTimeoutMs() const;
 

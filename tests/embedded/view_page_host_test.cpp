@@ -1,0 +1,129 @@
+// The player's own step code playing on the embedded view: the same script
+// that scriptplayer plays in a launched browser fills, clicks, follows the
+// navigations and posts its form in the page that the window shows, and a
+// failing step stops with the reason that scriptplayer gives.
+#include "embedded/view_page_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+#include <QWebEngineView>
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "app/browser_view.h"
+#include "page/web_page.h"
+#include "player/console.h"
+#include "player/options.h"
+#include "player/script_player.h"
+#include "script/script_format.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fixture_server.h"
+
+namespace {
+
+class ViewPageHostTest : public testing::Test {
+protected:
+    static test_support::FixtureServer& server() {
+        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+        return fixtures;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server().port(), 0);
+        server().clearRequests();
+        window_.resize(600, 400);
+        view_ = app::createBrowserView(&window_);
+        view_->setGeometry(0, 0, 600, 400);
+        window_.show();
+        ASSERT_TRUE(test_support::waitForExposed(window_));
+    }
+
+    std::string address(const char* path) { return server().url(path).toStdString(); }
+
+    player::ScriptResult play(const std::string& text, player::Options options) {
+        const script::Script script = script::parseScript(script::encodeScript(text));
+        EXPECT_TRUE(script.isPlayable());
+        embedded::ViewPageHost host(view_->page());
+        player::Console console(output_, false);
+        player::ScriptPlayer player(options, console);
+        return player.play(host, QStringLiteral("view.ini"), script);
+    }
+
+    static QString field(const QByteArray& encoded, const char* name) {
+        QUrlQuery query(QString::fromUtf8(encoded).replace(QLatin1Char('+'), QLatin1Char(' ')));
+        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    }
+
+    QWidget window_;
+    QWebEngineView* view_ = nullptr;
+    std::FILE* output_ = std::tmpfile();
+};
+
+TEST_F(ViewPageHostTest, PlaysAScriptAcrossNavigations) {
+    player::Options options;
+    options.text = "第一行";
+    options.title = "张三";
+    options.timeScale = 0;
+    const player::ScriptResult result =
+        play(address("/login.html") +
+                 "\r\n"
+                 "填表文本|user|0|0\r\n"
+                 "填表标题|pass|0|0\r\n"
+                 "点击按钮|登录|3|0\r\n"
+                 "点击链接|下一步|3|0\r\n"
+                 "填表文本|comment|1|0\r\n"
+                 "执行脚本|document.getElementById('extra').value = "
+                 "'a||b'|JavaScript|0\r\n"
+                 "点击按钮|post|0|0",
+             options);
+    ASSERT_TRUE(result.opened) << result.openError.toStdString();
+    for (const player::StepResult& step : result.steps)
+        EXPECT_EQ(step.outcome, player::Outcome::Ok)
+            << "line " << step.lineNumber << ": " << step.reason.toStdString();
+    EXPECT_EQ(result.exitStatus, player::kAllDone);
+
+    const auto login = server().waitForRequest("/next.html?");
+    ASSERT_TRUE(login);
+    const QByteArray sent = login->target.mid(login->target.indexOf('?') + 1);
+    EXPECT_EQ(field(sent, "user"), QStringLiteral("第一行"));
+    EXPECT_EQ(field(sent, "pass"), QStringLiteral("张三"));
+    const auto posted = server().waitForRequest("/submit/comment");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(field(posted->body, "comment"), QStringLiteral("第一行"));
+    EXPECT_EQ(field(posted->body, "extra"), QStringLiteral("a||b"));
+}
+
+TEST_F(ViewPageHostTest, StopsAtTheFailingStepWithThePlayersReason) {
+    player::Options options;
+    options.text = "x";
+    options.timeScale = 0;
+    options.timeoutSeconds = 0.5;
+    const player::ScriptResult result = play(address("/login.html") +
+                                                 "\r\n"
+                                                 "填表文本|user|0|0\r\n"
+                                                 "点击按钮|nowhere|0|0\r\n"
+                                                 "填表文本|pass|0|0",
+                                             options);
+    ASSERT_TRUE(result.opened);
+    ASSERT_EQ(result.steps.size(), 3U);
+    EXPECT_EQ(result.steps[0].outcome, player::Outcome::Ok);
+    EXPECT_EQ(result.steps[1].outcome, player::Outcome::Failed);
+    EXPECT_EQ(result.steps[1].reason, QStringLiteral("element not found after 0.5 s"));
+    EXPECT_EQ(result.steps[2].outcome, player::Outcome::NotRun);
+    EXPECT_EQ(result.exitStatus, player::kStepFailed);
+}
+
+TEST_F(ViewPageHostTest, AnAddressThatCannotLoadIsNotPlayed) {
+    player::Options options;
+    options.timeScale = 0;
+    // Port 9 (discard): no service listens on it here, so the load is refused.
+    const player::ScriptResult result =
+        play("http://127.0.0.1:9/nothing.html\r\n执行脚本|1|JavaScript|0", options);
+    EXPECT_FALSE(result.opened);
+    EXPECT_TRUE(result.openError.startsWith(QStringLiteral("line 1: cannot load ")))
+        << result.openError.toStdString();
+}
+
+}  // namespace
