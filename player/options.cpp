@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace player {
 
@@ -49,6 +50,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption show(QStringLiteral("show"), {});
     const QCommandLineOption connect(QStringLiteral("connect"), {}, QStringLiteral("URL"));
+    const QCommandLineOption header(QStringLiteral("header"), {}, QStringLiteral("NAME:VALUE"));
+    const QCommandLineOption connectTimeout(QStringLiteral("connect-timeout"), {},
+                                            QStringLiteral("SECONDS"));
     const QCommandLineOption browser(QStringLiteral("browser"), {}, QStringLiteral("PATH"));
     const QCommandLineOption report(QStringLiteral("report"), {}, QStringLiteral("FILE"));
     const QCommandLineOption screenshots(QStringLiteral("screenshot-on-failure"), {},
@@ -58,8 +62,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("N"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, browser,
-                       report, screenshots, keepGoing, jobs, help, version});
+    parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, header,
+                       connectTimeout, browser, report, screenshots, keepGoing, jobs, help,
+                       version});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -72,8 +77,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
     // Each option may be given once: a second value would silently win.
     for (const QCommandLineOption* option :
-         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &browser, &report,
-          &screenshots, &jobs}) {
+         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &connectTimeout,
+          &browser, &report, &screenshots, &jobs}) {
         if (parser.values(*option).size() > 1) {
             line.error = QStringLiteral("option '--%1' given more than once")
                              .arg(option->names().constLast());
@@ -105,6 +110,25 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(timeout) &&
         !readNumber(parser.value(timeout), "timeout", 0, false, options.timeoutSeconds, line.error))
         return line;
+    if (parser.isSet(connectTimeout) &&
+        !readNumber(parser.value(connectTimeout), "connect-timeout", 0, false,
+                    options.connectTimeoutSeconds, line.error))
+        return line;
+    for (const QString& value : parser.values(header)) {
+        // "Name: value", as the header line itself reads.
+        const qsizetype colon = value.indexOf(QLatin1Char(':'));
+        const QByteArray name = value.left(colon).trimmed().toLatin1();
+        static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+        if (colon <= 0 || !token.match(QString::fromLatin1(name)).hasMatch() ||
+            value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+            // The value is not repeated: it is likely a secret.
+            line.error = QStringLiteral(
+                "invalid --header: give NAME:VALUE, such as "
+                "'Authorization: Bearer TOKEN'");
+            return line;
+        }
+        options.headers.push_back({name, value.mid(colon + 1).trimmed().toUtf8()});
+    }
     if (parser.isSet(jobs)) {
         bool ok = false;
         options.jobs = parser.value(jobs).toInt(&ok);
@@ -118,6 +142,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     options.keepGoing = parser.isSet(keepGoing);
     if (parser.isSet(connect)) options.connect = parser.value(connect);
     if (parser.isSet(browser)) options.browser = parser.value(browser);
+    if (options.connect.isEmpty() && (parser.isSet(header) || parser.isSet(connectTimeout))) {
+        line.error = QStringLiteral("--header and --connect-timeout are for --connect");
+        return line;
+    }
     if (options.show && !options.connect.isEmpty()) {
         line.error = QStringLiteral("--show launches a browser; it cannot go with --connect");
         return line;
@@ -136,7 +164,12 @@ QStringList childArguments(const Options& options, const QString& script, const 
     arguments << "--time-scale" << QString::number(options.timeScale, 'g', 17);
     arguments << "--timeout" << QString::number(options.timeoutSeconds, 'g', 17);
     if (options.show) arguments << "--show";
-    if (!options.connect.isEmpty()) arguments << "--connect" << options.connect;
+    if (!options.connect.isEmpty()) {
+        arguments << "--connect" << options.connect;
+        for (const auto& [name, value] : options.headers)
+            arguments << "--header" << QString::fromLatin1(name) + ": " + QString::fromUtf8(value);
+        arguments << "--connect-timeout" << QString::number(options.connectTimeoutSeconds, 'g', 17);
+    }
     arguments << "--browser" << options.browser;
     if (!options.screenshotDir.isEmpty())
         arguments << "--screenshot-on-failure" << options.screenshotDir;
@@ -196,6 +229,15 @@ QString helpText() {
         "                           with --remote-debugging-port) or its\n"
         "                           ws://HOST:PORT/devtools/browser/ID address; each\n"
         "                           script gets a page of its own there, closed at the end\n"
+        "                           ws://HOST:PORT/?token=T (a browser pool; the query\n"
+        "                           goes with every request and is shown as ***)\n"
+        "      --header='NAME: VALUE'\n"
+        "                           send this header to the endpoint (repeatable), for\n"
+        "                           one that wants its token in one\n"
+        "      --connect-timeout=SECONDS\n"
+        "                           how long to wait for a browser at the endpoint,\n"
+        "                           queue included (default 300); a full queue (HTTP\n"
+        "                           429) is tried again with growing pauses till then\n"
         "      --browser=PATH       the Chromium to launch (default /usr/bin/chromium)\n"
         "\n"
         "Results:\n"

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "cdp/endpoint.h"
+
 namespace player {
 
 // Exit statuses of the player.
@@ -17,12 +19,14 @@ enum ExitStatus : int {
 
 struct Options {
     QStringList scripts;
-    std::optional<std::string> text;   // the value of 填表文本 lines (UTF-8)
-    std::optional<std::string> title;  // the value of 填表标题 lines
-    double timeScale = 1.0;            // multiplies every pause
-    double timeoutSeconds = 10.0;      // how long a step waits for its element
-    bool show = false;                 // a visible browser window
-    QString connect;                   // a DevTools endpoint instead of a launched browser
+    std::optional<std::string> text;       // the value of 填表文本 lines (UTF-8)
+    std::optional<std::string> title;      // the value of 填表标题 lines
+    double timeScale = 1.0;                // multiplies every pause
+    double timeoutSeconds = 10.0;          // how long a step waits for its element
+    bool show = false;                     // a visible browser window
+    QString connect;                       // a DevTools endpoint instead of a launched browser
+    cdp::HttpHeaders headers;              // sent with every request to the endpoint
+    double connectTimeoutSeconds = 300.0;  // how long to wait for a browser there
     QString browser = QStringLiteral("/usr/bin/chromium");
     QString report;          // JUnit XML file
     QString screenshotDir;   // PNG of the page at each failed step

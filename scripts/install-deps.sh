@@ -13,16 +13,36 @@ packages=(
     fonts-wqy-microhei
 )
 
+# The browser-pool service that the player's tests play against, from npm
+# into a cache folder outside the repository. It is told to download no
+# browser of its own: the tests point it at Debian's Chromium.
+pool_version=2.42.0
+pool_dir="${XDG_CACHE_HOME:-$HOME/.cache}/scriptmaker-npm/browser-pool-$pool_version"
+install_pool() {
+    [ -f "$pool_dir/node_modules/@browserless.io/browserless/package.json" ] && return 0
+    command -v npm >/dev/null || return 0
+    echo "Installing the browser pool service into $pool_dir"
+    mkdir -p "$pool_dir"
+    PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROMIUM_DOWNLOAD=1 \
+        PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PLAYWRIGHT_BROWSERS_PATH=0 \
+        npm install --prefix "$pool_dir" --no-audit --no-fund --loglevel=error \
+        "@browserless.io/browserless@$pool_version" >/dev/null
+}
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    install_pool
+    exit 0
+fi
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_pool
