@@ -1,5 +1,7 @@
 #include "player/player.h"
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -234,15 +236,15 @@ int playAtOnce(const Options& options) {
     QEventLoop loop;
     int running = 0;
     std::size_t done = 0;
-    // A signal: no script starts any more, and the running children are told
-    // to stop (each stops its browser and writes its report); the run ends
+    // A signal: no script starts any more, and the running children get it
+    // too (each stops its browser and writes its report); the run ends
     // when they have.
-    const InterruptGuard guard([&](int) {
+    const InterruptGuard guard([&](int signal) {
         done += waiting.size();
         waiting.clear();
         for (Job& job : jobs)
             if (job.process && job.process->state() != QProcess::NotRunning)
-                job.process->terminate();
+                ::kill(pid_t(job.process->processId()), signal);
         loop.quit();
     });
     const auto startNext = [&] {
