@@ -96,7 +96,9 @@ automation::Result<QByteArray> httpGet(const QUrl& url, int timeoutMs, const Htt
         finished = true;
         automation::wakeWait();
     });
-    if (!automation::waitNested([&] { return finished; }, timeoutMs)) {
+    // The request's own transfer time-out cancels it, which is a time-out too.
+    if (!automation::waitNested([&] { return finished; }, timeoutMs) ||
+        raw->error() == QNetworkReply::OperationCanceledError) {
         raw->abort();
         return automation::Status(automation::Failure::TimedOut,
                                   QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0));

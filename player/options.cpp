@@ -256,6 +256,7 @@ QString helpText() {
         " 1  a step failed (its script stops there unless --keep-going)\n"
         " 2  a script or the command line cannot be used; nothing was played\n"
         " 3  the browser could not be started or reached, or went away\n"
+        " 130, 143  interrupted by SIGINT or SIGTERM (the report is still written)\n"
         "\n"
         "Examples:\n"
         "  scriptplayer --text='你好' dat/post.ini\n"
