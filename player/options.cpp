@@ -60,11 +60,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption keepGoing(QStringLiteral("keep-going"), {});
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {},
                                   QStringLiteral("N"));
+    const QCommandLineOption retries(QStringLiteral("retries"), {}, QStringLiteral("N"));
+    const QCommandLineOption durations(QStringLiteral("durations"), {}, QStringLiteral("REPORT"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
     parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, header,
-                       connectTimeout, browser, report, screenshots, keepGoing, jobs, help,
-                       version});
+                       connectTimeout, browser, report, screenshots, keepGoing, jobs, retries,
+                       durations, help, version});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -78,7 +80,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     // Each option may be given once: a second value would silently win.
     for (const QCommandLineOption* option :
          {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &connectTimeout,
-          &browser, &report, &screenshots, &jobs}) {
+          &browser, &report, &screenshots, &jobs, &retries, &durations}) {
         if (parser.values(*option).size() > 1) {
             line.error = QStringLiteral("option '--%1' given more than once")
                              .arg(option->names().constLast());
@@ -138,6 +140,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return line;
         }
     }
+    if (parser.isSet(retries)) {
+        bool ok = false;
+        options.retries = parser.value(retries).toInt(&ok);
+        if (!ok || options.retries < 0 || options.retries > 10) {
+            line.error = QStringLiteral("invalid value '%1' for --retries (0 to 10)")
+                             .arg(parser.value(retries));
+            return line;
+        }
+    }
+    if (parser.isSet(durations)) options.durations = parser.value(durations);
     options.show = parser.isSet(show);
     options.keepGoing = parser.isSet(keepGoing);
     if (parser.isSet(connect)) options.connect = parser.value(connect);
@@ -174,6 +186,7 @@ QStringList childArguments(const Options& options, const QString& script, const 
     if (!options.screenshotDir.isEmpty())
         arguments << "--screenshot-on-failure" << options.screenshotDir;
     if (options.keepGoing) arguments << "--keep-going";
+    if (options.retries > 0) arguments << "--retries" << QString::number(options.retries);
     arguments << "--report" << report;
     // "--" so that a script named like an option is still a script.
     arguments << "--" << script;
@@ -247,6 +260,11 @@ QString helpText() {
         "      --keep-going         go on with the next step after a failed one\n"
         "  -j, --jobs=N             play up to N scripts at once, each in a player\n"
         "                           process and browser page of its own (default 1)\n"
+        "      --retries=N          play a failed script again from its start, on a\n"
+        "                           fresh page, up to N times; one that then passes\n"
+        "                           is reported flaky\n"
+        "      --durations=REPORT   start the scripts that took longest in this earlier\n"
+        "                           report first (scripts not in it before them)\n"
         "\n"
         "  -h, --help               display this help and exit\n"
         "      --version            output version information and exit\n"

@@ -32,6 +32,8 @@ struct Options {
     QString screenshotDir;   // PNG of the page at each failed step
     bool keepGoing = false;  // go on after a failed step
     int jobs = 1;            // scripts played at once
+    int retries = 0;         // times a failed script is played again
+    QString durations;       // an earlier report: its longest scripts start first
 };
 
 struct CommandLine {

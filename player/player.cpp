@@ -19,9 +19,11 @@
 #include "cdp/chromium_launcher.h"
 #include "cdp/page_session.h"
 #include "player/console.h"
+#include "player/durations.h"
 #include "player/endpoint_connection.h"
 #include "player/options.h"
 #include "player/results.h"
+#include "player/retries.h"
 #include "player/script_player.h"
 #include "player/signals.h"
 
@@ -164,23 +166,36 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
                                         interruptedStatus(signal)));
             continue;
         }
-        automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
-        cdp::PageSession* session = first.get();
-        if (index > 0) {
-            another = first->openAnotherPage();
-            session = another.ok() ? another.value().get() : nullptr;
+        // A failed script is played again from its start, each time on a
+        // fresh page, up to --retries more times.
+        const int tries = 1 + options.retries;
+        ScriptResult played;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
+            cdp::PageSession* session = first.get();
+            if (index > 0 || attempt > 1) {
+                another = first->openAnotherPage();
+                session = another.ok() ? another.value().get() : nullptr;
+            }
+            if (!session) {
+                played = notPlayed(path, scripts[index],
+                                   QStringLiteral("no page: %1").arg(another.status().message()),
+                                   kBrowserError);
+                console.line(summaryLine(played));
+            } else {
+                current = session;
+                played = player.play(*session, path, scripts[index]);
+                current = first.get();
+            }
+            played.attempts = attempt;
+            if (!worthReplaying(played) || attempt == tries) break;
+            console.line(replayLine(played, attempt + 1, tries));
         }
-        if (!session) {
-            results.push_back(notPlayed(
-                path, scripts[index], QStringLiteral("no page: %1").arg(another.status().message()),
-                kBrowserError));
-            console.line(summaryLine(results.back()));
-            status = worse(status, kBrowserError);
-            continue;
+        if (played.attempts > 1 && played.exitStatus == kAllDone) {
+            played.flaky = true;
+            console.line(flakyLine(played));
         }
-        current = session;
-        results.push_back(player.play(*session, path, scripts[index]));
-        current = first.get();
+        results.push_back(played);
         ScriptResult& result = results.back();
         result.endpoint = endpoint;
         if (index == 0) {
@@ -192,10 +207,15 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
     current = nullptr;
     if (scripts.size() > 1) {
         int passed = 0;
-        for (const ScriptResult& result : results) passed += result.exitStatus == kAllDone;
-        console.line(QStringLiteral("%1 scripts: %2 played through, %3 failed")
+        int flaky = 0;
+        for (const ScriptResult& result : results) {
+            passed += result.exitStatus == kAllDone;
+            flaky += result.flaky;
+        }
+        console.line(QStringLiteral("%1 scripts: %2 played through%3, %4 failed")
                          .arg(results.size())
                          .arg(passed)
+                         .arg(flaky ? QStringLiteral(" (%1 flaky)").arg(flaky) : QString())
                          .arg(int(results.size()) - passed));
     }
     if (const int signal = InterruptGuard::received()) {
@@ -330,6 +350,11 @@ int playAtOnce(const Options& options) {
     return status;
 }
 
+int play(const Options& options, const std::vector<script::Script>& scripts) {
+    if (options.jobs > 1 && scripts.size() > 1) return playAtOnce(options);
+    return playInTurn(options, scripts);
+}
+
 }  // namespace
 
 int runPlayer(const QStringList& arguments) {
@@ -365,8 +390,23 @@ int runPlayer(const QStringList& arguments) {
                        .arg(problems.size() == 1 ? "" : "s"));
         return kUsageError;
     }
-    if (options.jobs > 1 && scripts.size() > 1) return playAtOnce(options);
-    return playInTurn(options, scripts);
+    if (!options.durations.isEmpty()) {
+        QHash<QString, double> seconds;
+        QString error;
+        if (!readDurations(options.durations, seconds, error)) {
+            printError(QStringLiteral("--durations: %1").arg(error));
+            return kUsageError;
+        }
+        Options ordered = options;
+        std::vector<script::Script> orderedScripts;
+        ordered.scripts.clear();
+        for (const std::size_t index : longestFirst(options.scripts, seconds)) {
+            ordered.scripts << options.scripts[qsizetype(index)];
+            orderedScripts.push_back(scripts[index]);
+        }
+        return play(ordered, orderedScripts);
+    }
+    return play(options, scripts);
 }
 
 }  // namespace player

@@ -47,6 +47,7 @@ void writeSuite(QXmlStreamWriter& xml, const ScriptResult& result) {
     property("connect-attempts", QString::number(result.connectAttempts));
     property("run-time", seconds(result.seconds));
     property("attempts", QString::number(result.attempts));
+    property("flaky", result.flaky ? QStringLiteral("true") : QStringLiteral("false"));
     xml.writeEndElement();
     if (!result.opened) {
         xml.writeStartElement(QStringLiteral("testcase"));

@@ -35,6 +35,7 @@ struct ScriptResult {
     double browserWaitSeconds = 0;  // waiting for a browser, an endpoint's queue included
     int connectAttempts = 0;        // connections tried for it (0: none of its own)
     int attempts = 1;               // times the script was played
+    bool flaky = false;             // failed, then passed when played again
 
     [[nodiscard]] int count(Outcome outcome) const {
         int n = 0;
