@@ -220,7 +220,7 @@ TEST_F(PoolTest, EightScriptsAtOnceAllPlayThroughTheQueue) {
 // the endpoint ended the session.
 TEST(PoolSessionLimit, ASessionEndedByThePoolSaysSo) {
     ASSERT_NE(server().port(), 0);
-    BrowserPool pool(3000);
+    BrowserPool pool(10000);
     ASSERT_TRUE(pool.ready()) << pool.log();
     QTemporaryDir dir;
     const QString path = writeScript(dir, "l.ini",
@@ -230,7 +230,8 @@ TEST(PoolSessionLimit, ASessionEndedByThePoolSaysSo) {
         runScriptPlayer({"--connect", pool.address("ws"), "--text", "x", path}, 120000);
     ASSERT_TRUE(run.finished) << "the player did not see the session end";
     EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("the endpoint ended the session after")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("the endpoint ended the session after"))
+        << run.out.toStdString() << run.err.toStdString();
 }
 
 }  // namespace
