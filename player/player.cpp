@@ -21,6 +21,7 @@
 #include "player/console.h"
 #include "player/durations.h"
 #include "player/endpoint_connection.h"
+#include "player/endpoint_totals.h"
 #include "player/options.h"
 #include "player/results.h"
 #include "player/retries.h"
@@ -217,6 +218,7 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
                          .arg(passed)
                          .arg(flaky ? QStringLiteral(" (%1 flaky)").arg(flaky) : QString())
                          .arg(int(results.size()) - passed));
+        for (const QString& line : totalLines(endpointTotals(results))) console.line(line);
     }
     if (const int signal = InterruptGuard::received()) {
         console.line(QStringLiteral("interrupted by %1").arg(signalName(signal)));
@@ -336,6 +338,7 @@ int playAtOnce(const Options& options) {
                      .arg(jobs.size())
                      .arg(passed)
                      .arg(started - passed));
+    for (const QString& line : totalLines(endpointTotals(parts))) console.line(line);
     if (const int signal = InterruptGuard::received()) {
         console.line(QStringLiteral("interrupted by %1: %2 scripts not played")
                          .arg(signalName(signal))

@@ -186,4 +186,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 Failure::Unreachable, "cannot open the DevTools socket"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A token in an address never shows: every query value and any password are
+// masked, the rest of the address stays as it was given.
+TEST(EndpointAddressShown, MasksTokensAndKeepsTheRest) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"ws://pool:3000/?token=s3cret", "ws://pool:3000/?token=***"},
+        {"http://pool:3000/?token=s3cret&stealth=1", "http://pool:3000/?token=***&stealth=***"},
+        {"http://user:pw@pool:3000/json", "http://user:***@pool:3000/json"},
+        {"ws://127.0.0.1:9222/devtools/browser/ab-12",
+         "ws://127.0.0.1:9222/devtools/browser/ab-12"},
+    };
+    for (const auto& [given, shown] : rows) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(maskedAddress(QUrl(QString::fromLatin1(given))), QString::fromLatin1(shown));
+    }
+}
+
 }  // namespace

@@ -199,6 +199,9 @@ TEST_F(PoolTest, EightScriptsAtOnceAllPlayThroughTheQueue) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("8 scripts: 8 played through, 0 failed")) << run.out.toStdString();
+    // The summary's total for the pool.
+    EXPECT_TRUE(run.out.contains("at " + pool()->address("http", "***") + ": 8 scripts, "))
+        << run.out.toStdString();
     const auto junit = readJUnit(report);
     ASSERT_EQ(junit.suites.size(), 8u);
     int mostAttempts = 0;
