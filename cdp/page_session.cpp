@@ -41,17 +41,17 @@ automation::Result<std::unique_ptr<PageSession>> PageSession::launch(const Launc
 }
 
 automation::Result<std::unique_ptr<PageSession>> PageSession::connect(const QString& endpoint,
-                                                                      int timeoutMs) {
+                                                                      int timeoutMs,
+                                                                      const HttpHeaders& headers) {
     const QDeadlineTimer deadline(timeoutMs);
     const QUrl url(endpoint, QUrl::StrictMode);
     if (!url.isValid())
         return fail(
             Status(Failure::BadArgument,
-                   QStringLiteral("\"%1\" is not a DevTools endpoint: give "
-                                  "http://host:port or ws://host:port/devtools/browser/<id>")
-                       .arg(endpoint)));
+                   QStringLiteral("not a DevTools endpoint: give "
+                                  "http://host:port or ws://host:port/devtools/browser/<id>")));
     // The protocol backend finds the socket (on the host given) and opens it.
-    auto connection = connectEndpoint(url, automation::remainingMs(deadline));
+    auto connection = connectEndpoint(url, automation::remainingMs(deadline), headers);
     if (!connection.ok()) return fail(connection.status());
     const bool pageEndpoint =
         (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss")) &&
@@ -64,7 +64,7 @@ automation::Result<std::unique_ptr<PageSession>> PageSession::connect(const QStr
         const Status opened = session.status();
         return fail(Status(
             opened.kind().value_or(Failure::Disconnected),
-            QStringLiteral("%1 opened no page for us (%2)").arg(endpoint, opened.message())));
+            QStringLiteral("the endpoint opened no page for us (%1)").arg(opened.message())));
     }
     std::unique_ptr<PageSession> page(new PageSession);
     page->session_ = std::move(session.value());

@@ -8,6 +8,7 @@
 
 #include "automation/status.h"
 #include "cdp/cdp_session.h"
+#include "cdp/endpoint.h"
 #include "page/page_host.h"
 
 namespace page {
@@ -58,10 +59,12 @@ public:
     // "ws://host:port/devtools/browser/<id>" address. A
     // "ws://host:port/devtools/page/<id>" address drives that very page
     // instead, which is then left open at the end. The endpoint may be on
-    // any host. A failure says why when it is no endpoint or does
-    // not answer within `timeoutMs`.
-    static automation::Result<std::unique_ptr<PageSession>> connect(const QString& endpoint,
-                                                                    int timeoutMs);
+    // any host; the address's query (a pool's token) and `headers` go with
+    // every request. A failure says why, without the address (the caller
+    // knows it, and shows it masked: maskedAddress()), when it is no endpoint,
+    // refuses (refusedHttpStatus()) or does not answer within `timeoutMs`.
+    static automation::Result<std::unique_ptr<PageSession>> connect(
+        const QString& endpoint, int timeoutMs, const HttpHeaders& headers = {});
 
     // Takes over a page session opened elsewhere (the page stays open at the
     // end unless that session created it). The current document gets the

@@ -1,6 +1,8 @@
 #include "cdp/websocket_transport.h"
 
 #include <QEventLoop>
+#include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -32,8 +34,10 @@ WebSocketTransport::~WebSocketTransport() {
     }
 }
 
-bool WebSocketTransport::open(const QUrl& url, int timeoutMs) {
+bool WebSocketTransport::open(const QUrl& url, int timeoutMs, const HttpHeaders& headers) {
     if (open_) return true;
+    refusedStatus_ = 0;
+    refusedStatusText_.clear();
     bool connected = false;
     bool finished = false;
     const auto onConnected = QObject::connect(socket_.get(), &QWebSocket::connected, [&] {
@@ -47,12 +51,22 @@ bool WebSocketTransport::open(const QUrl& url, int timeoutMs) {
             finished = true;
             automation::wakeWait();
         });
-    socket_->open(url);
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    socket_->open(request);
     const bool waited = automation::waitNested([&] { return finished; }, timeoutMs);
     QObject::disconnect(onConnected);
     QObject::disconnect(onError);
     if (!waited || !connected) {
-        qCInfo(protocolLog) << "cannot open" << url.toString() << ":"
+        // The socket tells a refused upgrade only in its error text.
+        static const QRegularExpression refusal(
+            QStringLiteral("status code: (\\d{3}) \\(([^)]*)\\)"));
+        if (const QRegularExpressionMatch match = refusal.match(socket_->errorString());
+            finished && match.hasMatch()) {
+            refusedStatus_ = match.captured(1).toInt();
+            refusedStatusText_ = match.captured(2);
+        }
+        qCInfo(protocolLog) << "cannot open" << maskedAddress(url) << ":"
                             << (!waited && !finished ? "no answer in time"
                                                      : socket_->errorString());
         socket_->abort();
@@ -79,5 +93,7 @@ void WebSocketTransport::close() {
 }
 
 bool WebSocketTransport::isOpen() const { return open_; }
+
+QString WebSocketTransport::errorString() const { return socket_->errorString(); }
 
 }  // namespace cdp

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "cdp/endpoint.h"
 #include "cdp/transport.h"
 
 class QWebSocket;
@@ -20,11 +21,19 @@ public:
     WebSocketTransport();
     ~WebSocketTransport() override;
 
-    // Connects to `url` (ws://127.0.0.1:<port>/devtools/...), waiting in a
-    // nested event loop that excludes user input for at most `timeoutMs`.
-    // False when the endpoint did not accept in time; the transport is then
-    // closed.
-    bool open(const QUrl& url, int timeoutMs);
+    // Connects to `url` (ws://127.0.0.1:<port>/devtools/...), sending
+    // `headers` with the upgrade request, waiting in a nested event loop that
+    // excludes user input for at most `timeoutMs`. False when the endpoint
+    // did not accept in time; the transport is then closed, and
+    // refusedStatus() or errorString() says why.
+    bool open(const QUrl& url, int timeoutMs, const HttpHeaders& headers = {});
+
+    // The HTTP status with which the endpoint refused the upgrade (0: it did
+    // not answer with one), and the text that came with it.
+    [[nodiscard]] int refusedStatus() const { return refusedStatus_; }
+    [[nodiscard]] const QString& refusedStatusText() const { return refusedStatusText_; }
+    // Why the last open() failed, in the network's words.
+    [[nodiscard]] QString errorString() const;
 
     void send(const QByteArray& message) override;
     void close() override;
@@ -33,6 +42,8 @@ public:
 private:
     std::unique_ptr<QWebSocket> socket_;
     bool open_ = false;
+    int refusedStatus_ = 0;
+    QString refusedStatusText_;
 };
 
 }  // namespace cdp

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace player {
 
@@ -49,6 +50,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption show(QStringLiteral("show"), {});
     const QCommandLineOption connect(QStringLiteral("connect"), {}, QStringLiteral("URL"));
+    const QCommandLineOption header(QStringLiteral("header"), {}, QStringLiteral("NAME:VALUE"));
+    const QCommandLineOption connectTimeout(QStringLiteral("connect-timeout"), {},
+                                            QStringLiteral("SECONDS"));
     const QCommandLineOption browser(QStringLiteral("browser"), {}, QStringLiteral("PATH"));
     const QCommandLineOption report(QStringLiteral("report"), {}, QStringLiteral("FILE"));
     const QCommandLineOption screenshots(QStringLiteral("screenshot-on-failure"), {},
@@ -56,10 +60,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption keepGoing(QStringLiteral("keep-going"), {});
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")}, {},
                                   QStringLiteral("N"));
+    const QCommandLineOption retries(QStringLiteral("retries"), {}, QStringLiteral("N"));
+    const QCommandLineOption durations(QStringLiteral("durations"), {}, QStringLiteral("REPORT"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, browser,
-                       report, screenshots, keepGoing, jobs, help, version});
+    parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, header,
+                       connectTimeout, browser, report, screenshots, keepGoing, jobs, retries,
+                       durations, help, version});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -72,8 +79,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
     // Each option may be given once: a second value would silently win.
     for (const QCommandLineOption* option :
-         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &browser, &report,
-          &screenshots, &jobs}) {
+         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &connectTimeout,
+          &browser, &report, &screenshots, &jobs, &retries, &durations}) {
         if (parser.values(*option).size() > 1) {
             line.error = QStringLiteral("option '--%1' given more than once")
                              .arg(option->names().constLast());
@@ -105,6 +112,25 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(timeout) &&
         !readNumber(parser.value(timeout), "timeout", 0, false, options.timeoutSeconds, line.error))
         return line;
+    if (parser.isSet(connectTimeout) &&
+        !readNumber(parser.value(connectTimeout), "connect-timeout", 0, false,
+                    options.connectTimeoutSeconds, line.error))
+        return line;
+    for (const QString& value : parser.values(header)) {
+        // "Name: value", as the header line itself reads.
+        const qsizetype colon = value.indexOf(QLatin1Char(':'));
+        const QByteArray name = value.left(colon).trimmed().toLatin1();
+        static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+        if (colon <= 0 || !token.match(QString::fromLatin1(name)).hasMatch() ||
+            value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+            // The value is not repeated: it is likely a secret.
+            line.error = QStringLiteral(
+                "invalid --header: give NAME:VALUE, such as "
+                "'Authorization: Bearer TOKEN'");
+            return line;
+        }
+        options.headers.push_back({name, value.mid(colon + 1).trimmed().toUtf8()});
+    }
     if (parser.isSet(jobs)) {
         bool ok = false;
         options.jobs = parser.value(jobs).toInt(&ok);
@@ -114,10 +140,24 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return line;
         }
     }
+    if (parser.isSet(retries)) {
+        bool ok = false;
+        options.retries = parser.value(retries).toInt(&ok);
+        if (!ok || options.retries < 0 || options.retries > 10) {
+            line.error = QStringLiteral("invalid value '%1' for --retries (0 to 10)")
+                             .arg(parser.value(retries));
+            return line;
+        }
+    }
+    if (parser.isSet(durations)) options.durations = parser.value(durations);
     options.show = parser.isSet(show);
     options.keepGoing = parser.isSet(keepGoing);
     if (parser.isSet(connect)) options.connect = parser.value(connect);
     if (parser.isSet(browser)) options.browser = parser.value(browser);
+    if (options.connect.isEmpty() && (parser.isSet(header) || parser.isSet(connectTimeout))) {
+        line.error = QStringLiteral("--header and --connect-timeout are for --connect");
+        return line;
+    }
     if (options.show && !options.connect.isEmpty()) {
         line.error = QStringLiteral("--show launches a browser; it cannot go with --connect");
         return line;
@@ -136,11 +176,17 @@ QStringList childArguments(const Options& options, const QString& script, const 
     arguments << "--time-scale" << QString::number(options.timeScale, 'g', 17);
     arguments << "--timeout" << QString::number(options.timeoutSeconds, 'g', 17);
     if (options.show) arguments << "--show";
-    if (!options.connect.isEmpty()) arguments << "--connect" << options.connect;
+    if (!options.connect.isEmpty()) {
+        arguments << "--connect" << options.connect;
+        for (const auto& [name, value] : options.headers)
+            arguments << "--header" << QString::fromLatin1(name) + ": " + QString::fromUtf8(value);
+        arguments << "--connect-timeout" << QString::number(options.connectTimeoutSeconds, 'g', 17);
+    }
     arguments << "--browser" << options.browser;
     if (!options.screenshotDir.isEmpty())
         arguments << "--screenshot-on-failure" << options.screenshotDir;
     if (options.keepGoing) arguments << "--keep-going";
+    if (options.retries > 0) arguments << "--retries" << QString::number(options.retries);
     arguments << "--report" << report;
     // "--" so that a script named like an option is still a script.
     arguments << "--" << script;
@@ -196,6 +242,15 @@ QString helpText() {
         "                           with --remote-debugging-port) or its\n"
         "                           ws://HOST:PORT/devtools/browser/ID address; each\n"
         "                           script gets a page of its own there, closed at the end\n"
+        "                           ws://HOST:PORT/?token=T (a browser pool; the query\n"
+        "                           goes with every request and is shown as ***)\n"
+        "      --header='NAME: VALUE'\n"
+        "                           send this header to the endpoint (repeatable), for\n"
+        "                           one that wants its token in one\n"
+        "      --connect-timeout=SECONDS\n"
+        "                           how long to wait for a browser at the endpoint,\n"
+        "                           queue included (default 300); a full queue (HTTP\n"
+        "                           429) is tried again with growing pauses till then\n"
         "      --browser=PATH       the Chromium to launch (default /usr/bin/chromium)\n"
         "\n"
         "Results:\n"
@@ -205,6 +260,11 @@ QString helpText() {
         "      --keep-going         go on with the next step after a failed one\n"
         "  -j, --jobs=N             play up to N scripts at once, each in a player\n"
         "                           process and browser page of its own (default 1)\n"
+        "      --retries=N          play a failed script again from its start, on a\n"
+        "                           fresh page, up to N times; one that then passes\n"
+        "                           is reported flaky\n"
+        "      --durations=REPORT   start the scripts that took longest in this earlier\n"
+        "                           report first (scripts not in it before them)\n"
         "\n"
         "  -h, --help               display this help and exit\n"
         "      --version            output version information and exit\n"
@@ -214,6 +274,7 @@ QString helpText() {
         " 1  a step failed (its script stops there unless --keep-going)\n"
         " 2  a script or the command line cannot be used; nothing was played\n"
         " 3  the browser could not be started or reached, or went away\n"
+        " 130, 143  interrupted by SIGINT or SIGTERM (the report is still written)\n"
         "\n"
         "Examples:\n"
         "  scriptplayer --text='你好' dat/post.ini\n"

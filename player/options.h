@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace player {
 
@@ -23,11 +26,15 @@ struct Options {
     double timeoutSeconds = 10.0;      // how long a step waits for its element
     bool show = false;                 // a visible browser window
     QString connect;                   // a DevTools endpoint instead of a launched browser
+    QList<std::pair<QByteArray, QByteArray>> headers;  // sent with every request to the endpoint
+    double connectTimeoutSeconds = 300.0;              // how long to wait for a browser there
     QString browser = QStringLiteral("/usr/bin/chromium");
     QString report;          // JUnit XML file
     QString screenshotDir;   // PNG of the page at each failed step
     bool keepGoing = false;  // go on after a failed step
     int jobs = 1;            // scripts played at once
+    int retries = 0;         // times a failed script is played again
+    QString durations;       // an earlier report: its longest scripts start first
 };
 
 struct CommandLine {

@@ -1,25 +1,36 @@
 #include "player/player.h"
 
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 
+#include "cdp/cdp_connection.h"
+#include "cdp/chromium_launcher.h"
 #include "cdp/page_session.h"
 #include "player/console.h"
+#include "player/durations.h"
+#include "player/endpoint_connection.h"
+#include "player/endpoint_totals.h"
 #include "player/options.h"
 #include "player/results.h"
+#include "player/retries.h"
 #include "player/script_player.h"
+#include "player/signals.h"
 
 namespace player {
 
 namespace {
-
-constexpr int kConnectTimeoutMs = 10000;
 
 void printError(const QString& text) {
     std::fputs(("scriptplayer: " + text + "\n").toUtf8().constData(), stderr);
@@ -29,7 +40,10 @@ void printError(const QString& text) {
 int worse(int a, int b) {
     // A browser that is gone outranks a failed step; both outrank success.
     const auto rank = [](int status) {
-        return status == kBrowserError ? 3 : status == kUsageError ? 2 : status;
+        return status > kBrowserError    ? 4
+               : status == kBrowserError ? 3
+               : status == kUsageError   ? 2
+                                         : status;
     };
     return rank(a) >= rank(b) ? a : b;
 }
@@ -41,64 +55,178 @@ void writeReport(const Options& options, const std::vector<ScriptResult>& result
         printError(QStringLiteral("cannot write the report %1: %2").arg(options.report, error));
 }
 
+// A result for a script that was never played, with the reason.
+ScriptResult notPlayed(const QString& path, const script::Script& script, const QString& reason,
+                       int exitStatus) {
+    ScriptResult result;
+    result.path = path;
+    result.address = script.address;
+    result.openError = reason;
+    result.exitStatus = exitStatus;
+    return result;
+}
+
 // Plays the scripts one after another, each in a page of its own in one
 // browser.
 int playInTurn(const Options& options, const std::vector<script::Script>& scripts) {
     Console console(stdout);
-    automation::Result<std::unique_ptr<cdp::PageSession>> opened = automation::Failure::NotStarted;
+    std::unique_ptr<cdp::PageSession> first;
+    cdp::PageSession* current = nullptr;
+    // A signal stops the browser (which ends every wait on it); the script
+    // then ends as interrupted and the report is written.
+    std::function<void(int)> whileConnecting;
+    const InterruptGuard guard([&](int signal) {
+        if (!current) {
+            if (whileConnecting) whileConnecting(signal);
+            return;
+        }
+        if (cdp::ChromiumLauncher* browser = current->browser())
+            browser->stop();
+        else if (current->isConnected())
+            current->session().connection().close();
+    });
+    const auto interrupted = [] { return InterruptGuard::received() != 0; };
+    QString endpoint = QStringLiteral("local browser");
+    double waitSeconds = 0;
+    int connectAttempts = 0;
+    QElapsedTimer connected;
     if (options.connect.isEmpty()) {
         console.progress(QStringLiteral("starting %1").arg(options.browser));
         cdp::PageSession::LaunchOptions launch;
         launch.executable = options.browser;
         launch.visible = options.show;
-        opened = cdp::PageSession::launch(launch);
+        QElapsedTimer clock;
+        clock.start();
+        auto opened = cdp::PageSession::launch(launch);
+        waitSeconds = clock.nsecsElapsed() / 1e9;
+        console.clearProgress();
+        if (!opened.ok()) {
+            printError(
+                QStringLiteral("cannot start the browser: %1").arg(opened.status().message()));
+            return kBrowserError;
+        }
+        first = std::move(opened.value());
     } else {
-        console.progress(QStringLiteral("connecting to %1").arg(options.connect));
-        opened = cdp::PageSession::connect(options.connect, kConnectTimeoutMs);
+        // Nothing of ours runs while a connection waits in a queue: the
+        // report of the scripts that did not play is all there is to write.
+        whileConnecting = [&](int signal) {
+            console.clearProgress();
+            printError(QStringLiteral("interrupted by %1 while waiting for a browser at %2")
+                           .arg(signalName(signal), cdp::maskedAddress(QUrl(options.connect))));
+            std::vector<ScriptResult> results;
+            for (std::size_t index = 0; index < scripts.size(); ++index)
+                results.push_back(
+                    notPlayed(options.scripts[qsizetype(index)], scripts[index],
+                              QStringLiteral("interrupted by %1").arg(signalName(signal)),
+                              interruptedStatus(signal)));
+            writeReport(options, results);
+            std::fflush(stdout);
+            std::_Exit(interruptedStatus(signal));
+        };
+        EndpointPage page = openEndpointPage(options, console, interrupted);
+        whileConnecting = nullptr;
+        endpoint = page.endpoint;
+        waitSeconds = page.waitSeconds;
+        connectAttempts = page.attempts;
+        if (!page.session) {
+            const QString reason = InterruptGuard::received()
+                                       ? QStringLiteral("interrupted by %1")
+                                             .arg(signalName(InterruptGuard::received()))
+                                       : page.failure.message();
+            printError(QStringLiteral("cannot use the browser at %1: %2").arg(endpoint, reason));
+            const int status = InterruptGuard::received()
+                                   ? interruptedStatus(InterruptGuard::received())
+                                   : kBrowserError;
+            std::vector<ScriptResult> results;
+            for (std::size_t index = 0; index < scripts.size(); ++index) {
+                results.push_back(notPlayed(options.scripts[qsizetype(index)], scripts[index],
+                                            QStringLiteral("no browser: %1").arg(reason), status));
+                results.back().endpoint = endpoint;
+                results.back().browserWaitSeconds = index == 0 ? waitSeconds : 0;
+                results.back().connectAttempts = index == 0 ? connectAttempts : 0;
+            }
+            writeReport(options, results);
+            return status;
+        }
+        first = std::move(page.session);
+        connected.start();
+        console.line(QStringLiteral("connected to %1 after %2 s (%3 attempt%4)")
+                         .arg(endpoint, QString::number(waitSeconds, 'f', 2))
+                         .arg(connectAttempts)
+                         .arg(connectAttempts == 1 ? "" : "s"));
     }
-    console.clearProgress();
-    if (!opened.ok()) {
-        printError(
-            options.connect.isEmpty()
-                ? QStringLiteral("cannot start the browser: %1").arg(opened.status().message())
-                : QStringLiteral("cannot use the browser at %1").arg(opened.status().message()));
-        return kBrowserError;
-    }
-    const std::unique_ptr<cdp::PageSession> first = std::move(opened.value());
     ScriptPlayer player(options, console);
+    if (connected.isValid()) player.setEndpointSession(&connected);
     std::vector<ScriptResult> results;
     int status = kAllDone;
     for (std::size_t index = 0; index < scripts.size(); ++index) {
         const QString& path = options.scripts[qsizetype(index)];
-        automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
-        cdp::PageSession* session = first.get();
-        if (index > 0) {
-            another = first->openAnotherPage();
-            session = another.ok() ? another.value().get() : nullptr;
-        }
-        if (!session) {
-            ScriptResult result;
-            result.path = path;
-            result.address = scripts[index].address;
-            result.openError = QStringLiteral("no page: %1").arg(another.status().message());
-            result.exitStatus = kBrowserError;
-            console.line(summaryLine(result));
-            results.push_back(result);
-            status = worse(status, kBrowserError);
+        if (const int signal = InterruptGuard::received()) {
+            results.push_back(notPlayed(path, scripts[index],
+                                        QStringLiteral("interrupted by %1").arg(signalName(signal)),
+                                        interruptedStatus(signal)));
             continue;
         }
-        results.push_back(player.play(*session, path, scripts[index]));
-        status = worse(status, results.back().exitStatus);
+        // A failed script is played again from its start, each time on a
+        // fresh page, up to --retries more times.
+        const int tries = 1 + options.retries;
+        ScriptResult played;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
+            cdp::PageSession* session = first.get();
+            if (index > 0 || attempt > 1) {
+                another = first->openAnotherPage();
+                session = another.ok() ? another.value().get() : nullptr;
+            }
+            if (!session) {
+                played = notPlayed(path, scripts[index],
+                                   QStringLiteral("no page: %1").arg(another.status().message()),
+                                   kBrowserError);
+                console.line(summaryLine(played));
+            } else {
+                current = session;
+                played = player.play(*session, path, scripts[index]);
+                current = first.get();
+            }
+            played.attempts = attempt;
+            if (!worthReplaying(played) || attempt == tries) break;
+            console.line(replayLine(played, attempt + 1, tries));
+        }
+        if (played.attempts > 1 && played.exitStatus == kAllDone) {
+            played.flaky = true;
+            console.line(flakyLine(played));
+        }
+        results.push_back(played);
+        ScriptResult& result = results.back();
+        result.endpoint = endpoint;
+        if (index == 0) {
+            result.browserWaitSeconds = waitSeconds;
+            result.connectAttempts = connectAttempts;
+        }
+        status = worse(status, result.exitStatus);
     }
+    current = nullptr;
     if (scripts.size() > 1) {
         int passed = 0;
-        for (const ScriptResult& result : results) passed += result.exitStatus == kAllDone;
-        console.line(QStringLiteral("%1 scripts: %2 played through, %3 failed")
+        int flaky = 0;
+        for (const ScriptResult& result : results) {
+            passed += result.exitStatus == kAllDone;
+            flaky += result.flaky;
+        }
+        console.line(QStringLiteral("%1 scripts: %2 played through%3, %4 failed")
                          .arg(results.size())
                          .arg(passed)
+                         .arg(flaky ? QStringLiteral(" (%1 flaky)").arg(flaky) : QString())
                          .arg(int(results.size()) - passed));
+        for (const QString& line : totalLines(endpointTotals(results))) console.line(line);
+    }
+    if (const int signal = InterruptGuard::received()) {
+        console.line(QStringLiteral("interrupted by %1").arg(signalName(signal)));
+        status = worse(status, interruptedStatus(signal));
     }
     writeReport(options, results);
+    // The browser and its profile folder go before the program ends.
+    first.reset();
     return status;
 }
 
@@ -130,6 +258,17 @@ int playAtOnce(const Options& options) {
     QEventLoop loop;
     int running = 0;
     std::size_t done = 0;
+    // A signal: no script starts any more, and the running children get it
+    // too (each stops its browser and writes its report); the run ends
+    // when they have.
+    const InterruptGuard guard([&](int signal) {
+        done += waiting.size();
+        waiting.clear();
+        for (Job& job : jobs)
+            if (job.process && job.process->state() != QProcess::NotRunning)
+                ::kill(pid_t(job.process->processId()), signal);
+        loop.quit();
+    });
     const auto startNext = [&] {
         while (running < options.jobs && !waiting.empty()) {
             Job& job = jobs[waiting.front()];
@@ -186,8 +325,11 @@ int playAtOnce(const Options& options) {
 
     int status = kAllDone;
     int passed = 0;
+    int started = 0;
     QStringList parts;
     for (const Job& job : jobs) {
+        if (!job.process) continue;
+        ++started;
         status = worse(status, job.status);
         passed += job.status == kAllDone;
         if (QFileInfo::exists(job.report)) parts << job.report;
@@ -195,13 +337,25 @@ int playAtOnce(const Options& options) {
     console.line(QStringLiteral("%1 scripts: %2 played through, %3 failed")
                      .arg(jobs.size())
                      .arg(passed)
-                     .arg(int(jobs.size()) - passed));
+                     .arg(started - passed));
+    for (const QString& line : totalLines(endpointTotals(parts))) console.line(line);
+    if (const int signal = InterruptGuard::received()) {
+        console.line(QStringLiteral("interrupted by %1: %2 scripts not played")
+                         .arg(signalName(signal))
+                         .arg(int(jobs.size()) - started));
+        status = worse(status, interruptedStatus(signal));
+    }
     if (!options.report.isEmpty()) {
         QString error;
         if (!mergeJUnitReports(options.report, parts, &error) || !error.isEmpty())
             printError(QStringLiteral("report %1: %2").arg(options.report, error));
     }
     return status;
+}
+
+int play(const Options& options, const std::vector<script::Script>& scripts) {
+    if (options.jobs > 1 && scripts.size() > 1) return playAtOnce(options);
+    return playInTurn(options, scripts);
 }
 
 }  // namespace
@@ -239,8 +393,23 @@ int runPlayer(const QStringList& arguments) {
                        .arg(problems.size() == 1 ? "" : "s"));
         return kUsageError;
     }
-    if (options.jobs > 1 && scripts.size() > 1) return playAtOnce(options);
-    return playInTurn(options, scripts);
+    if (!options.durations.isEmpty()) {
+        QHash<QString, double> seconds;
+        QString error;
+        if (!readDurations(options.durations, seconds, error)) {
+            printError(QStringLiteral("--durations: %1").arg(error));
+            return kUsageError;
+        }
+        Options ordered = options;
+        std::vector<script::Script> orderedScripts;
+        ordered.scripts.clear();
+        for (const std::size_t index : longestFirst(options.scripts, seconds)) {
+            ordered.scripts << options.scripts[qsizetype(index)];
+            orderedScripts.push_back(scripts[index]);
+        }
+        return play(ordered, orderedScripts);
+    }
+    return play(options, scripts);
 }
 
 }  // namespace player

@@ -32,6 +32,23 @@ void writeSuite(QXmlStreamWriter& xml, const ScriptResult& result) {
     xml.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("skipped"), QString::number(result.count(Outcome::NotRun)));
     xml.writeAttribute(QStringLiteral("time"), seconds(result.seconds));
+    if (result.started.isValid())
+        xml.writeAttribute(QStringLiteral("timestamp"),
+                           result.started.toUTC().toString(Qt::ISODateWithMs));
+    xml.writeStartElement(QStringLiteral("properties"));
+    const auto property = [&](const char* name, const QString& value) {
+        xml.writeStartElement(QStringLiteral("property"));
+        xml.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
+        xml.writeAttribute(QStringLiteral("value"), value);
+        xml.writeEndElement();
+    };
+    property("endpoint", result.endpoint);
+    property("browser-wait", seconds(result.browserWaitSeconds));
+    property("connect-attempts", QString::number(result.connectAttempts));
+    property("run-time", seconds(result.seconds));
+    property("attempts", QString::number(result.attempts));
+    property("flaky", result.flaky ? QStringLiteral("true") : QStringLiteral("false"));
+    xml.writeEndElement();
     if (!result.opened) {
         xml.writeStartElement(QStringLiteral("testcase"));
         xml.writeAttribute(QStringLiteral("classname"), suite);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <string>
 #include <vector>
@@ -26,7 +27,15 @@ struct ScriptResult {
     QString openError;    // why it did not
     std::vector<StepResult> steps;
     int exitStatus = 0;
-    double seconds = 0;
+    double seconds = 0;  // the run, from its page's opening to its last step
+    QDateTime started;   // when the script began to play
+
+    // Where it ran: the endpoint's address (masked), or "local browser".
+    QString endpoint;
+    double browserWaitSeconds = 0;  // waiting for a browser, an endpoint's queue included
+    int connectAttempts = 0;        // connections tried for it (0: none of its own)
+    int attempts = 1;               // times the script was played
+    bool flaky = false;             // failed, then passed when played again
 
     [[nodiscard]] int count(Outcome outcome) const {
         int n = 0;

@@ -11,6 +11,7 @@
 
 #include "page/page_host.h"
 #include "page/web_page.h"
+#include "player/signals.h"
 
 namespace player {
 
@@ -104,6 +105,15 @@ QString summaryLine(const ScriptResult& result) {
     return line + QStringLiteral(" (%1)").arg(secondsText(result.seconds));
 }
 
+QString ScriptPlayer::goneReason() const {
+    if (const int signal = InterruptGuard::received())
+        return QStringLiteral("interrupted by %1").arg(signalName(signal));
+    if (connected_)
+        return QStringLiteral("%1: the endpoint ended the session after %2")
+            .arg(kBrowserGone, secondsText(connected_->nsecsElapsed() / 1e9));
+    return kBrowserGone;
+}
+
 int ScriptPlayer::timeoutMs() const { return int(std::lround(options_.timeoutSeconds * 1000.0)); }
 
 int ScriptPlayer::loadTimeoutMs() const { return std::max(timeoutMs(), kMinimumLoadTimeoutMs); }
@@ -115,14 +125,20 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
     ScriptResult result;
     result.path = path;
     result.address = script.address;
+    result.started = QDateTime::currentDateTimeUtc();
     console_.line(QStringLiteral("%1: %2").arg(path, fromUtf8(script.address)));
     console_.progress(QStringLiteral("opening %1").arg(fromUtf8(script.address)));
     const automation::Status loaded = session.navigate(addressUrl(script.address), loadTimeoutMs());
     result.opened = loaded.ok();
     if (!result.opened) {
-        result.openError =
-            QStringLiteral("line %1: %2").arg(script.addressLine).arg(loaded.message());
-        result.exitStatus = session.isConnected() ? kStepFailed : kBrowserError;
+        const bool gone = !session.isConnected();
+        result.openError = QStringLiteral("line %1: %2")
+                               .arg(script.addressLine)
+                               .arg(gone ? goneReason() : loaded.message());
+        result.exitStatus = !gone ? kStepFailed
+                            : InterruptGuard::received()
+                                ? interruptedStatus(InterruptGuard::received())
+                                : kBrowserError;
         result.seconds = timer.nsecsElapsed() / 1e9;
         console_.line(summaryLine(result));
         return result;
@@ -144,9 +160,11 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
         if (played.outcome == Outcome::Failed) {
             if (!options_.screenshotDir.isEmpty())
                 played.screenshot = saveScreenshot(session, path, played);
-            const bool gone = played.reason == kBrowserGone;
-            result.exitStatus =
-                gone ? kBrowserError : std::max(result.exitStatus, int(kStepFailed));
+            const bool gone = !session.isConnected();
+            result.exitStatus = !gone ? std::max(result.exitStatus, int(kStepFailed))
+                                : InterruptGuard::received()
+                                    ? interruptedStatus(InterruptGuard::received())
+                                    : kBrowserError;
             stopped = gone || !options_.keepGoing;
         }
         console_.line(stepLine(played, count));
@@ -220,7 +238,7 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
     }
     if (!session.isConnected()) {
         done = false;
-        reason = kBrowserGone;
+        reason = goneReason();
     } else if (done && navigation == page::Navigation::TimedOut) {
         done = false;
         reason = QStringLiteral("the new page did not load within %1")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -30,15 +31,22 @@ public:
 
     ScriptResult play(page::PageHost& session, const QString& path, const script::Script& script);
 
+    // The page is at an endpoint, connected `connected` ago: a connection
+    // that ends is then the endpoint ending the session, told with after how
+    // long.
+    void setEndpointSession(const QElapsedTimer* connected) { connected_ = connected; }
+
 private:
     StepResult playStep(page::PageHost& session, const script::Step& step, int number, int count);
     void pause(page::PageHost& session, const script::Step& step, int number, int count);
     QString saveScreenshot(page::PageHost& session, const QString& path, const StepResult& step);
     int timeoutMs() const;
     int loadTimeoutMs() const;
+    QString goneReason() const;
 
     const Options& options_;
     Console& console_;
+    const QElapsedTimer* connected_ = nullptr;
 };
 
 // One line of output for a played step.

@@ -177,13 +177,29 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"SocketOnTheLoopbackAddress", "ws://127.0.0.1:%1%2", std::nullopt},
                     AddressCase{"SocketOnAHostName", "ws://localhost:%1%2", std::nullopt},
                     AddressCase{"NoDevToolsScheme", "ftp://127.0.0.1:%1", Failure::BadArgument,
-                                "is not a DevTools endpoint"},
+                                "not a DevTools endpoint"},
                     AddressCase{"NoHost", "http://:%1", Failure::BadArgument,
-                                "is not a DevTools endpoint"},
+                                "not a DevTools endpoint"},
                     AddressCase{"NothingListensOverHttp", "http://127.0.0.1:%1",
                                 Failure::Unreachable, "cannot reach"},
                     AddressCase{"NothingListensOnTheSocket", "ws://localhost:%1%2",
                                 Failure::Unreachable, "cannot open the DevTools socket"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A token in an address never shows: every query value and any password are
+// masked, the rest of the address stays as it was given.
+TEST(EndpointAddressShown, MasksTokensAndKeepsTheRest) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"ws://pool:3000/?token=s3cret", "ws://pool:3000/?token=***"},
+        {"http://pool:3000/?token=s3cret&stealth=1", "http://pool:3000/?token=***&stealth=***"},
+        {"http://user:pw@pool:3000/json", "http://user:***@pool:3000/json"},
+        {"ws://127.0.0.1:9222/devtools/browser/ab-12",
+         "ws://127.0.0.1:9222/devtools/browser/ab-12"},
+    };
+    for (const auto& [given, shown] : rows) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(maskedAddress(QUrl(QString::fromLatin1(given))), QString::fromLatin1(shown));
+    }
+}
 
 }  // namespace

@@ -151,8 +151,8 @@ TEST(PageSessionEndpoint, RefusesWhatIsNotAnEndpointAndSaysWhy) {
     const QString closedPort = QString::number(closed.serverPort());
     closed.close();
     const Case cases[] = {
-        {"file:///tmp", Failure::BadArgument, "is not a DevTools endpoint"},
-        {"127.0.0.1:9222", Failure::BadArgument, "is not a DevTools endpoint"},
+        {"file:///tmp", Failure::BadArgument, "not a DevTools endpoint"},
+        {"127.0.0.1:9222", Failure::BadArgument, "not a DevTools endpoint"},
         {"http://127.0.0.1:" + closedPort, Failure::Unreachable, "cannot reach"},
         {"ws://127.0.0.1:" + closedPort + "/devtools/browser/x", Failure::Unreachable,
          "cannot open the DevTools socket"},

@@ -17,6 +17,7 @@
 
 #include "cdp/chromium_launcher.h"
 #include "tests/player/player_process.h"
+#include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 
@@ -53,7 +54,8 @@ public:
             },
             30000);
     }
-    ~ListeningBrowser() {
+    ~ListeningBrowser() { kill(); }
+    void kill() {
         process_.kill();
         process_.waitForFinished();
     }
@@ -145,9 +147,57 @@ TEST(PlayerConnect, AnEndpointThatDoesNotAnswerGivesStatusThree) {
         const auto run = runScriptPlayer({"--connect", endpoint, path});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 3);
-        EXPECT_TRUE(run.err.contains("cannot use the browser at")) << run.err.toStdString();
+        // The address once, then why: never the reason nested in the address.
+        EXPECT_TRUE(
+            run.err.startsWith("scriptplayer: cannot use the browser at " + endpoint + ": "))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("at cannot")) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
+}
+
+// An endpoint that takes the connection and never answers (a hung host, a
+// queue that does not move): the player gives up when --connect-timeout says,
+// and says so.
+TEST(PlayerConnect, ADeadEndpointFailsWithinItsConnectBound) {
+    QTcpServer silent;  // the system accepts; nobody ever answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, "c.ini", "http://127.0.0.1/\r\n点击链接|x|3|0\r\n");
+    const QString port = QString::number(silent.serverPort());
+    for (const QString& endpoint :
+         {"http://127.0.0.1:" + port, "ws://127.0.0.1:" + port + "/devtools/browser/x"}) {
+        SCOPED_TRACE(endpoint.toStdString());
+        // Far below the default bound of five minutes.
+        const auto run =
+            runScriptPlayer({"--connect", endpoint, "--connect-timeout", "2", path}, 90000);
+        ASSERT_TRUE(run.finished) << "the player did not keep to --connect-timeout";
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.contains("no browser within --connect-timeout 2 s"))
+            << run.err.toStdString();
+    }
+}
+
+// The browser at the endpoint dies while a script pauses: the run ends at
+// once with the reason and after how long the session ended.
+TEST(PlayerConnect, ABrowserKilledUnderConnectEndsTheRunWithTheReason) {
+    ASSERT_NE(server().port(), 0);
+    ListeningBrowser browser;
+    ASSERT_NE(browser.port(), 0);
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, "k.ini",
+                                     server().url("/login.html").toStdString() +
+                                         "\r\n填表文本|user|0|600\r\n填表文本|pass|0|0\r\n");
+    test_support::PlayerRunning player({"--connect", browser.httpAddress(), "--text", "x", path});
+    ASSERT_TRUE(player.waitForOutput("1/2  line 2", 120000)) << player.all();
+    browser.kill();
+    ASSERT_TRUE(player.waitForEnd(60000)) << "the player hung after the browser died";
+    EXPECT_EQ(player.exitCode(), 3);
+    EXPECT_TRUE(player.out().contains(QStringLiteral("2/2  line 3  填表文本  \"pass\"  failed")))
+        << player.all();
+    EXPECT_TRUE(
+        player.out().contains("the browser went away: the endpoint ended the session after"))
+        << player.all();
 }
 
 }  // namespace

@@ -82,6 +82,43 @@ TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
     }
 }
 
+// With --jobs the scripts really play at the same time: from the report's
+// timestamps, each script's run overlaps the other's; in turn they do not.
+TEST(PlayerJobs, ScriptsPlayAtTheSameTimeOnlyWithJobs) {
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    // Each run lasts at least its two-second pause.
+    for (int n = 1; n <= 2; ++n)
+        scripts << writeScript(dir, QStringLiteral("o%1.ini").arg(n),
+                               server.url("/login.html").toStdString() +
+                                   "\r\n填表文本|user|0|2\r\n填表文本|pass|0|0\r\n");
+    for (const bool jobs : {true, false}) {
+        SCOPED_TRACE(jobs ? "--jobs 2" : "in turn");
+        const QString report = dir.filePath("overlap.xml");
+        QStringList arguments{"--text", "x", "--report", report};
+        if (jobs)
+            arguments << "--jobs"
+                      << "2";
+        const auto run = runScriptPlayer(arguments + scripts);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        const auto junit = readJUnit(report);
+        ASSERT_EQ(junit.suites.size(), 2u);
+        const auto& a = junit.suites[0];
+        const auto& b = junit.suites[1];
+        ASSERT_TRUE(a.timestamp.isValid() && b.timestamp.isValid());
+        ASSERT_GE(a.time, 2.0);
+        ASSERT_GE(b.time, 2.0);
+        const QDateTime aEnd = a.timestamp.addMSecs(qint64(a.time * 1000));
+        const QDateTime bEnd = b.timestamp.addMSecs(qint64(b.time * 1000));
+        EXPECT_EQ(a.timestamp < bEnd && b.timestamp < aEnd, jobs)
+            << a.timestamp.toString(Qt::ISODateWithMs).toStdString() << " + " << a.time << ", "
+            << b.timestamp.toString(Qt::ISODateWithMs).toStdString() << " + " << b.time;
+    }
+}
+
 TEST(PlayerJobs, ScriptsInTurnShareOneBrowserButNotAPage) {
     test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
     ASSERT_NE(server.port(), 0);

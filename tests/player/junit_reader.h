@@ -1,7 +1,9 @@
 #pragma once
 
 // Reads a JUnit XML report back with QXmlStreamReader, as a CI system would.
+#include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QXmlStreamReader>
 #include <vector>
@@ -21,6 +23,9 @@ struct JUnitSuite {
     int tests = -1;
     int failures = -1;
     int skipped = -1;
+    double time = -1;
+    QDateTime timestamp;
+    QMap<QString, QString> properties;
     std::vector<JUnitCase> cases;
 };
 
@@ -42,7 +47,18 @@ inline JUnitReport readJUnit(const QString& path) {
         suite.tests = xml.attributes().value("tests").toInt();
         suite.failures = xml.attributes().value("failures").toInt();
         suite.skipped = xml.attributes().value("skipped").toInt();
+        suite.time = xml.attributes().value("time").toDouble();
+        suite.timestamp = QDateTime::fromString(xml.attributes().value("timestamp").toString(),
+                                                Qt::ISODateWithMs);
         while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("properties")) {
+                while (xml.readNextStartElement()) {
+                    suite.properties.insert(xml.attributes().value("name").toString(),
+                                            xml.attributes().value("value").toString());
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
             if (xml.name() != QLatin1String("testcase")) return report;
             JUnitCase testCase;
             testCase.name = xml.attributes().value("name").toString();

@@ -16,8 +16,10 @@
 #include "app/help_text.h"
 #include "tests/player/junit_reader.h"
 #include "tests/player/player_process.h"
+#include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -315,6 +317,31 @@ TEST_F(PlayTest, PlaysInAVisibleBrowserWindow) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(server().waitForRequest("/next.html?user=%E7%9C%8B%E5%BE%97%E8%A7%81"));
+}
+
+// --show opens a window that is really there: the browser's visible window
+// on the X display, found by its process while the script pauses.
+TEST_F(PlayTest, ShowOpensAWindowOnTheDisplay) {
+    const QString path = script(address("/login.html") + "\r\n填表文本|user|0|600\r\n");
+    test_support::PlayerRunning player({"--show", "--text", "x", path});
+    ASSERT_TRUE(player.waitForOutput("1/1  line 2", 120000)) << player.all();
+    QByteArray windows;
+    EXPECT_TRUE(test_support::waitFor(
+        [&] {
+            for (qint64 pid : test_support::descendantsOf(player.pid())) {
+                windows.clear();
+                if (test_support::xdotool(
+                        {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."},
+                        &windows) &&
+                    !windows.trimmed().isEmpty())
+                    return true;
+            }
+            return false;
+        },
+        30000))
+        << "no visible window of the browser";
+    player.signal(SIGTERM);
+    EXPECT_TRUE(player.waitForEnd(60000));
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "automation/status.h"
+#include "player/console.h"
+#include "player/options.h"
+
+namespace cdp {
+class PageSession;
+}
+
+namespace player {
+
+// A page at the endpoint of --connect, and what it took to get it.
+struct EndpointPage {
+    std::unique_ptr<cdp::PageSession> session;  // null when none was had
+    automation::Status failure;                 // why not, for the user
+    QString endpoint;                           // the address, masked
+    double waitSeconds = 0;                     // from the first try to the page
+    int attempts = 0;                           // connections tried
+};
+
+// Connects to the endpoint that `options` name and opens a page there,
+// within --connect-timeout in all. A pool queues a connection it cannot
+// serve yet (the wait is the queue's) or refuses it when its queue is full
+// (HTTP 429) or it has no browser now (502 to 504): such a refusal is tried
+// again after a pause that doubles up to kLongestPauseMs. Nothing listening,
+// and a refusal that trying again cannot mend (401, 403, 404...), end at
+// once. `interrupted` stops the waits
+// when it turns true.
+EndpointPage openEndpointPage(const Options& options, Console& console,
+                              const std::function<bool()>& interrupted);
+
+inline constexpr int kFirstPauseMs = 500;
+inline constexpr int kLongestPauseMs = 8000;
+
+}  // namespace player

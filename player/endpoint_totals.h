@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "player/results.h"
+
+namespace player {
+
+// What a run played where: per endpoint (masked) or the local browser, the
+// scripts, their waits for a browser and their run times added up.
+struct EndpointTotal {
+    QString endpoint;
+    int scripts = 0;
+    double waitSeconds = 0;
+    double runSeconds = 0;
+};
+
+// The totals of the results of a run in one process.
+std::vector<EndpointTotal> endpointTotals(const std::vector<ScriptResult>& results);
+// The totals of the reports of a --jobs run's children (their suites'
+// properties); reports that cannot be read add nothing.
+std::vector<EndpointTotal> endpointTotals(const QStringList& reports);
+
+// One summary line per endpoint, in the order they were first used (none
+// when every script ran on the local browser):
+// "at ws://pool:3000/?token=***: 8 scripts, 52.10 s waiting for a browser,
+// 30.20 s playing".
+QStringList totalLines(const std::vector<EndpointTotal>& totals);
+
+}  // namespace player

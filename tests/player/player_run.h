@@ -1,0 +1,101 @@
+#pragma once
+
+// A scriptplayer that runs while the test goes on: its output as it comes,
+// its process tree, the folders its browsers use, and signals sent to it.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "tests/support/event_wait.h"
+
+namespace test_support {
+
+// The processes below `pid`, children first, read from /proc.
+inline QList<qint64> descendantsOf(qint64 pid) {
+    QList<qint64> found;
+    QList<qint64> parents{pid};
+    while (!parents.isEmpty()) {
+        const qint64 parent = parents.takeFirst();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& id : children.readAll().simplified().split(' ')) {
+            if (id.isEmpty()) continue;
+            found << id.toLongLong();
+            parents << id.toLongLong();
+        }
+    }
+    return found;
+}
+
+// Whether process `pid` still runs (a zombie that waits for its parent has
+// ended).
+inline bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+// The --user-data-dir folders that the processes `pids` were started with.
+inline QSet<QString> profileFoldersOf(const QList<qint64>& pids) {
+    QSet<QString> folders;
+    for (qint64 pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& argument : cmdline.readAll().split('\0'))
+            if (argument.startsWith("--user-data-dir="))
+                folders << QString::fromLocal8Bit(argument.mid(16));
+    }
+    return folders;
+}
+
+class PlayerRunning {
+public:
+    explicit PlayerRunning(const QStringList& arguments) {
+        process_.setProgram(QStringLiteral(SCRIPTPLAYER_PATH));
+        process_.setArguments(arguments);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput,
+                         [this] { out_ += process_.readAllStandardOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { err_ += process_.readAllStandardError(); });
+        process_.start();
+    }
+    ~PlayerRunning() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Until standard output holds `text` (or the player ended).
+    bool waitForOutput(const QString& text, int timeoutMs) {
+        return waitFor([&] { return out().contains(text) || ended(); }, timeoutMs) &&
+               out().contains(text);
+    }
+    bool waitForEnd(int timeoutMs) {
+        return waitFor([&] { return ended(); }, timeoutMs);
+    }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+
+    [[nodiscard]] bool ended() const { return process_.state() == QProcess::NotRunning; }
+    [[nodiscard]] int exitCode() const {
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    [[nodiscard]] qint64 pid() const { return process_.processId(); }
+    [[nodiscard]] QString out() const { return QString::fromUtf8(out_); }
+    [[nodiscard]] QString err() const { return QString::fromUtf8(err_); }
+    [[nodiscard]] std::string all() const { return (out() + err()).toStdString(); }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+    QByteArray err_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,240 @@
+// Playing through a real browser pool: the pool service that the install
+// step puts into the npm cache folder (scripts/install-deps.sh), started here
+// on 127.0.0.1 with a token and small limits (two browsers at once, three
+// connections queued) and stopped by its process id. Without that install
+// the whole program says so and exits 77, which ctest shows as skipped.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/player/junit_reader.h"
+#include "tests/player/player_process.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fixture_server.h"
+
+namespace {
+
+using test_support::readJUnit;
+using test_support::runScriptPlayer;
+using test_support::writeScript;
+
+const QString kToken = QStringLiteral("pool-token-4f9c2e");
+
+QString poolFolder() {
+    const QString cache = qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")
+                              ? QDir::home().filePath(".cache")
+                              : qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir(cache).filePath("scriptmaker-npm/browser-pool-2.42.0");
+}
+
+class PoolInstalled : public testing::Environment {
+public:
+    void SetUp() override {
+        if (QFile::exists(QDir(poolFolder()).filePath("start-pool.mjs"))) return;
+        std::fprintf(stderr, "no browser pool in %s: run scripts/install-deps.sh\n",
+                     qPrintable(poolFolder()));
+        std::_Exit(77);
+    }
+};
+const auto* const kPoolInstalled = testing::AddGlobalTestEnvironment(new PoolInstalled);
+
+// The pool service on a free port of 127.0.0.1, ending each session after
+// `sessionLimitMs`.
+class BrowserPool {
+public:
+    explicit BrowserPool(int sessionLimitMs = 120000) {
+        port_ = test_support::FixtureServer::unusedPort();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PLAYWRIGHT_BROWSERS_PATH", QDir(poolFolder()).filePath("browsers"));
+        environment.insert("HOST", "127.0.0.1");
+        environment.insert("PORT", QString::number(port_));
+        environment.insert("TOKEN", kToken);
+        environment.insert("CONCURRENT", "2");
+        environment.insert("QUEUED", "3");
+        environment.insert("TIMEOUT", QString::number(sessionLimitMs));
+        process_.setProcessEnvironment(environment);
+        process_.setWorkingDirectory(poolFolder());
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, [this] { log_ += process_.readAll(); });
+        process_.start("node", {"start-pool.mjs"});
+        ready_ = test_support::waitFor(
+                     [&] {
+                         return log_.contains("HTTP Server is listening") ||
+                                process_.state() == QProcess::NotRunning;
+                     },
+                     60000) &&
+                 log_.contains("HTTP Server is listening");
+    }
+    ~BrowserPool() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] std::string log() const { return log_.toStdString(); }
+    [[nodiscard]] QString address(const QString& scheme, const QString& token = kToken) const {
+        QString address = QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(port_);
+        if (!token.isEmpty()) address += "?token=" + token;
+        return address;
+    }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+    quint16 port_ = 0;
+    bool ready_ = false;
+};
+
+test_support::FixtureServer& server() {
+    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
+    return fixtures;
+}
+
+// Everything a run left for people to read.
+QString everythingShown(const test_support::PlayerRun& run, const QString& report) {
+    QFile file(report);
+    const QString written = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
+    return run.out + run.err + written;
+}
+
+class PoolTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { pool() = std::make_unique<BrowserPool>(); }
+    static void TearDownTestSuite() { pool().reset(); }
+    static std::unique_ptr<BrowserPool>& pool() {
+        static std::unique_ptr<BrowserPool> running;
+        return running;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(pool() && pool()->ready()) << (pool() ? pool()->log() : "");
+        ASSERT_NE(server().port(), 0);
+        server().clearRequests();
+    }
+    QTemporaryDir dir;
+};
+
+struct AccessCase {
+    const char* label;
+    const char* scheme;
+    bool header;  // the token in an Authorization header instead of the query
+};
+
+class PoolAccessTest : public PoolTest, public testing::WithParamInterface<AccessCase> {};
+
+// The token in the query goes with /json/version and with the socket that
+// it names (the pool names its own root, no path), or in a header; it is
+// shown nowhere.
+TEST_P(PoolAccessTest, PlaysWithTheTokenAndShowsItNowhere) {
+    const AccessCase& c = GetParam();
+    const QString path = writeScript(dir, "p.ini",
+                                     server().url("/login.html").toStdString() +
+                                         "\r\n填表文本|user|0|0\r\n点击按钮|登录|3|0\r\n");
+    const QString report = dir.filePath("r.xml");
+    QStringList arguments{"--text", "池", "--report", report, "--connect"};
+    if (c.header)
+        arguments << pool()->address(c.scheme, {}) << "--header"
+                  << "Authorization: Bearer " + kToken;
+    else
+        arguments << pool()->address(c.scheme);
+    const auto run = runScriptPlayer(arguments << path);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(server().waitForRequest("/next.html?user=%E6%B1%A0"));
+    EXPECT_FALSE(everythingShown(run, report).contains(kToken));
+    const auto junit = readJUnit(report);
+    ASSERT_EQ(junit.suites.size(), 1u);
+    EXPECT_EQ(junit.suites[0].properties.value("endpoint"),
+              c.header ? pool()->address(c.scheme, {}) : pool()->address(c.scheme, "***"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, PoolAccessTest,
+                         testing::Values(AccessCase{"HttpAddress", "http", false},
+                                         AccessCase{"SocketAddress", "ws", false},
+                                         AccessCase{"HeaderToken", "ws", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class PoolRefusalTest : public PoolTest, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(PoolRefusalTest, AWrongTokenSaysTheStatusAndNotTheToken) {
+    const QString wrong = QStringLiteral("wrong-token-71d3");
+    const QString path =
+        writeScript(dir, "w.ini", server().url("/login.html").toStdString() + "\r\n");
+    const QString report = dir.filePath("w.xml");
+    const auto run = runScriptPlayer(
+        {"--connect", pool()->address(GetParam().scheme, wrong), "--report", report, path});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("HTTP 401")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("wants a token")) << run.err.toStdString();
+    EXPECT_FALSE(everythingShown(run, report).contains(wrong));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, PoolRefusalTest,
+                         testing::Values(AccessCase{"HttpAddress", "http", false},
+                                         AccessCase{"SocketAddress", "ws", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Eight scripts at once on a pool of two browsers with three places in its
+// queue: the rest are refused (HTTP 429) and come back after a pause, and
+// all eight play; the report gives each one's wait.
+TEST_F(PoolTest, EightScriptsAtOnceAllPlayThroughTheQueue) {
+    QStringList scripts;
+    for (int n = 1; n <= 8; ++n)
+        scripts << writeScript(
+            dir, QStringLiteral("q%1.ini").arg(n),
+            server().url("/login.html").toStdString() + "\r\n填表文本|user|0|3\r\n");
+    const QString report = dir.filePath("q.xml");
+    const auto run = runScriptPlayer(QStringList{"--connect", pool()->address("http"), "--jobs",
+                                                 "8", "--text", "x", "--report", report} +
+                                         scripts,
+                                     600000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("8 scripts: 8 played through, 0 failed")) << run.out.toStdString();
+    // The summary's total for the pool.
+    EXPECT_TRUE(run.out.contains("at " + pool()->address("http", "***") + ": 8 scripts, "))
+        << run.out.toStdString();
+    const auto junit = readJUnit(report);
+    ASSERT_EQ(junit.suites.size(), 8u);
+    int mostAttempts = 0;
+    double longestWait = 0;
+    for (const auto& suite : junit.suites) {
+        SCOPED_TRACE(suite.name.toStdString());
+        ASSERT_TRUE(suite.properties.contains("browser-wait"));
+        mostAttempts = std::max(mostAttempts, suite.properties.value("connect-attempts").toInt());
+        longestWait = std::max(longestWait, suite.properties.value("browser-wait").toDouble());
+        EXPECT_EQ(suite.properties.value("endpoint"), pool()->address("http", "***"));
+    }
+    // Two play at first: the others waited at least one script's pause.
+    EXPECT_GT(mostAttempts, 1) << "no script was refused and tried again";
+    EXPECT_GE(longestWait, 3.0);
+    EXPECT_FALSE(everythingShown(run, report).contains(kToken));
+}
+
+// A pool that ends sessions sooner than the script takes: the step says that
+// the endpoint ended the session.
+TEST(PoolSessionLimit, ASessionEndedByThePoolSaysSo) {
+    ASSERT_NE(server().port(), 0);
+    BrowserPool pool(10000);
+    ASSERT_TRUE(pool.ready()) << pool.log();
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, "l.ini",
+                                     server().url("/login.html").toStdString() +
+                                         "\r\n填表文本|user|0|60\r\n填表文本|pass|0|0\r\n");
+    const auto run =
+        runScriptPlayer({"--connect", pool.address("ws"), "--text", "x", path}, 120000);
+    ASSERT_TRUE(run.finished) << "the player did not see the session end";
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("the endpoint ended the session after"))
+        << run.out.toStdString() << run.err.toStdString();
+}
+
+}  // namespace
