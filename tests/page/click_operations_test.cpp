@@ -189,6 +189,66 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModernButtonTest,
                                     test_support::walkName(std::get<1>(info.param));
                          });
 
+// A title is compared with the text a link or button shows (innerText), which
+// style and markup may make differ from its source text: letters changed in
+// case, some into more letters ("ß" upper-cased is "SS"), line breaks added,
+// blanks collapsed, parts hidden (tests/fixtures/page/rendered.html). Every
+// row clicks the element the shown text decides, whatever the source says.
+struct RenderedCase {
+    const char* name;
+    Target target;
+    std::string code;
+    bool exact;
+    std::string log;  // the ids clicked, each followed by ';'; empty: nothing
+};
+
+void PrintTo(const RenderedCase& row, std::ostream* out) { *out << row.name; }
+
+class RenderedTextTest
+    : public test_support::PageTest,
+      public testing::WithParamInterface<std::tuple<RenderedCase, test_support::Walk>> {};
+
+TEST_P(RenderedTextTest, ComparesTheShownText) {
+    const auto& [row, walk] = GetParam();
+    load(QStringLiteral("rendered.html"));
+    const long before = liveObjects();
+    page::WebPage& driven = subject(walk);
+    const bool clicked = row.target == Target::Link ? driven.clickLink(row.code, 3, row.exact)
+                                                    : driven.clickButton(row.code, 3, row.exact);
+    EXPECT_EQ(clicked, !row.log.empty());
+    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(log(), row.log);
+}
+
+const RenderedCase kRenderedCases[] = {
+    {"UpperCasedByStyle", Target::Link, "SHOUT HERE", true, "upper;"},
+    {"SourceCaseIsNotShown", Target::Link, "shout here", true, ""},
+    {"LowerCasedByStyle", Target::Link, "quiet one", true, "lower;"},
+    {"CapitalisedByStyle", Target::Link, "Each Word", true, "capital;"},
+    {"SharpSUpperCasedIsTwoLetters", Target::Link, "STRASSE", true, "sharp;"},
+    {"LigatureUpperCasedIsTwoLetters", Target::Link, "FINE", false, "ligature;"},
+    {"TurkishDottedCapitalLowerCased", Target::Link, "izmir", true, "dotted;"},
+    {"KelvinSignLowerCased", Target::Link, "300 k", true, "kelvin;"},
+    {"LineBreakOfBr", Target::Link, "first\nsecond", true, "lines;"},
+    {"LineBreakBetweenBlocks", Target::Link, "top\nbottom", true, "blocks;"},
+    {"BlanksCollapsed", Target::Link, "wide gap here", true, "spaced;"},
+    {"DisplayNoneLeftOut", Target::Link, "password", true, "hidden;"},
+    {"VisibilityHiddenLeftOut", Target::Link, "opendoor", true, "invisible;"},
+    {"HiddenSourceTextIsNotShown", Target::Link, "ghost", false, "ghostTown;"},
+    // Only A to Z fold: "ß" never stands for "ss" in the comparison itself.
+    {"FoldingThatChangesLengthIsNoMatch", Target::Link, "MASSE", false, "sharpSpelled;"},
+    {"ButtonElementUpperCasedByStyle", Target::Button, "GO AHEAD", true, "goButton;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RenderedTextTest,
+                         testing::Combine(testing::ValuesIn(kRenderedCases),
+                                          testing::Values(test_support::Walk::InPage,
+                                                          test_support::Walk::OneByOne)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test_support::walkName(std::get<1>(info.param));
+                         });
+
 // A page whose scripts broke the built-ins that a walk could lean on still
 // gets the right click: the binder uses the built-ins it captured first.
 struct BrokenPageCase {
