@@ -192,12 +192,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModernButtonTest,
 // A title is compared with the text a link or button shows (innerText), which
 // style and markup may make differ from its source text: letters changed in
 // case, some into more letters ("ß" upper-cased is "SS"), line breaks added,
-// blanks collapsed, parts hidden (tests/fixtures/page/rendered.html). Every
-// row clicks the element the shown text decides, whatever the source says.
+// blanks collapsed, parts hidden. An address is compared as resolved against
+// the base address, which may differ from the attribute: the base in front,
+// a host rewritten, characters escaped (tests/fixtures/page/rendered.html).
+// Every row clicks the element the shown text or resolved address decides,
+// whatever the source says.
 struct RenderedCase {
     const char* name;
     Target target;
     std::string code;
+    std::int32_t codeKind;
     bool exact;
     std::string log;  // the ids clicked, each followed by ';'; empty: nothing
 };
@@ -213,31 +217,40 @@ TEST_P(RenderedTextTest, ComparesTheShownText) {
     load(QStringLiteral("rendered.html"));
     const long before = liveObjects();
     page::WebPage& driven = subject(walk);
-    const bool clicked = row.target == Target::Link ? driven.clickLink(row.code, 3, row.exact)
-                                                    : driven.clickButton(row.code, 3, row.exact);
+    const bool clicked = row.target == Target::Link
+                             ? driven.clickLink(row.code, row.codeKind, row.exact)
+                             : driven.clickButton(row.code, row.codeKind, row.exact);
     EXPECT_EQ(clicked, !row.log.empty());
     EXPECT_EQ(liveObjects(), before);
     EXPECT_EQ(log(), row.log);
 }
 
 const RenderedCase kRenderedCases[] = {
-    {"UpperCasedByStyle", Target::Link, "SHOUT HERE", true, "upper;"},
-    {"SourceCaseIsNotShown", Target::Link, "shout here", true, ""},
-    {"LowerCasedByStyle", Target::Link, "quiet one", true, "lower;"},
-    {"CapitalisedByStyle", Target::Link, "Each Word", true, "capital;"},
-    {"SharpSUpperCasedIsTwoLetters", Target::Link, "STRASSE", true, "sharp;"},
-    {"LigatureUpperCasedIsTwoLetters", Target::Link, "FINE", false, "ligature;"},
-    {"TurkishDottedCapitalLowerCased", Target::Link, "izmir", true, "dotted;"},
-    {"KelvinSignLowerCased", Target::Link, "300 k", true, "kelvin;"},
-    {"LineBreakOfBr", Target::Link, "first\nsecond", true, "lines;"},
-    {"LineBreakBetweenBlocks", Target::Link, "top\nbottom", true, "blocks;"},
-    {"BlanksCollapsed", Target::Link, "wide gap here", true, "spaced;"},
-    {"DisplayNoneLeftOut", Target::Link, "password", true, "hidden;"},
-    {"VisibilityHiddenLeftOut", Target::Link, "opendoor", true, "invisible;"},
-    {"HiddenSourceTextIsNotShown", Target::Link, "ghost", false, "ghostTown;"},
+    {"UpperCasedByStyle", Target::Link, "SHOUT HERE", 3, true, "upper;"},
+    {"SourceCaseIsNotShown", Target::Link, "shout here", 3, true, ""},
+    {"LowerCasedByStyle", Target::Link, "quiet one", 3, true, "lower;"},
+    {"CapitalisedByStyle", Target::Link, "Each Word", 3, true, "capital;"},
+    {"SharpSUpperCasedIsTwoLetters", Target::Link, "STRASSE", 3, true, "sharp;"},
+    {"LigatureUpperCasedIsTwoLetters", Target::Link, "FINE", 3, false, "ligature;"},
+    {"TurkishDottedCapitalLowerCased", Target::Link, "izmir", 3, true, "dotted;"},
+    {"KelvinSignLowerCased", Target::Link, "300 k", 3, true, "kelvin;"},
+    {"LineBreakOfBr", Target::Link, "first\nsecond", 3, true, "lines;"},
+    {"LineBreakBetweenBlocks", Target::Link, "top\nbottom", 3, true, "blocks;"},
+    {"BlanksCollapsed", Target::Link, "wide gap here", 3, true, "spaced;"},
+    {"DisplayNoneLeftOut", Target::Link, "password", 3, true, "hidden;"},
+    {"VisibilityHiddenLeftOut", Target::Link, "opendoor", 3, true, "invisible;"},
+    {"HiddenSourceTextIsNotShown", Target::Link, "ghost", 3, false, "ghostTown;"},
     // Only A to Z fold: "ß" never stands for "ss" in the comparison itself.
-    {"FoldingThatChangesLengthIsNoMatch", Target::Link, "MASSE", false, "sharpSpelled;"},
-    {"ButtonElementUpperCasedByStyle", Target::Button, "GO AHEAD", true, "goButton;"},
+    {"FoldingThatChangesLengthIsNoMatch", Target::Link, "MASSE", 3, false, "sharpSpelled;"},
+    {"ButtonElementUpperCasedByStyle", Target::Button, "GO AHEAD", 3, true, "goButton;"},
+    {"AddressSpansTheBase", Target::Link, "DIR/NEXT/PAGE", 4, false, "relative;"},
+    {"AddressWholeOnceResolved", Target::Link, "https://base.example/dir/next/page.html", 4, true,
+     "relative;"},
+    {"AddressWithRewrittenHost", Target::Link, "//127.0.0.1/x", 4, false, "numericHost;"},
+    {"AddressEscaped", Target::Link, "with%20space", 4, false, "encoded;"},
+    {"AddressBackslashIsSlash", Target::Link, "back/slash", 4, false, "backslash;"},
+    {"AttributeTextIsNotTheAddress", Target::Link, "back\\slash", 4, false, ""},
+    {"ImageAddressSpansTheBase", Target::Button, "dir/pics/go", 4, false, "imageRelative;"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RenderedTextTest,
