@@ -450,6 +450,10 @@ function (key) {
     // against the document's base address; "/" is left out of a sieve
     // (resolving may add one), and an address with "//" or ":" may name a
     // host, which resolving may rewrite (numbers to dotted form and so on).
+    const hrefName = newList();
+    add(hrefName, "href");
+    const srcName = newList();
+    add(srcName, "src");
     const addressSafe = {__proto__: null};
     const addressSafeText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/?#@!$&()*+,;=";
     for (let i = 0; i < addressSafeText.length; i++) addressSafe[addressSafeText[i]] = true;
@@ -475,7 +479,7 @@ function (key) {
     // that resolving keeps and names no host. `bases` keeps, for each
     // document, how much of the sieve its base address holds.
     function addressCouldHold(candidate, attribute, sieve, bases) {
-        const value = apply(getAttribute, candidate, [attribute]);
+        const value = apply(getAttribute, candidate, attribute === "href" ? hrefName : srcName);
         // Without the attribute the address is the empty text.
         if (value === null) return false;
         if (sieve === "") return true;

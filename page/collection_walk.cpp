@@ -25,7 +25,7 @@ using automation::Failure;
 // and each call's time bounded whatever length the collection claims.
 constexpr std::int32_t kFirstChunk = 128;
 constexpr std::int32_t kChunkGrowth = 4;
-constexpr std::int32_t kLargestChunk = 8192;
+constexpr std::int32_t kLargestChunk = 32768;
 
 bool passesGate(const Rule& rule, std::string_view text) {
     const std::string lowered = text::toLowerAscii(text);
