@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
-#include <QTimer>
 #include <QWebEngineView>
 #include <limits>
 
@@ -223,12 +222,8 @@ void buildForm(MainWindow& window) {
     // siblings that follow it in the table.
     for (auto it = std::rbegin(kForm); it != std::rend(kForm); ++it)
         window.control(it->name)->raise();
-    // The help box is out of sight until the window is maximised. Its text,
-    // the window's first text laid out in the Chinese font (whose files are
-    // loaded then), goes in as soon as the event loop runs: while the engine
-    // starts its renderer behind the shown window, not ahead of showing it.
     if (auto* help = qobject_cast<QPlainTextEdit*>(window.control(kHelpBox)))
-        QTimer::singleShot(0, help, [help] { help->setPlainText(helpText()); });
+        help->setPlainText(helpText());
     // The operation row's caption keeps its words clear of the fields above it.
     if (auto* caption = dynamic_cast<CaptionLabel*>(window.control(kOperationCaption))) {
         caption->keepClearOf({window.control(kKindList), window.control(kCodeField),
