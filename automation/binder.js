@@ -39,6 +39,10 @@
 //       Answers [visited, position, text, position, text, ...]; the walk
 //       ends early (visited < count) at the first position that gives no
 //       candidate. The kept candidates are remembered for "P".
+//       With a needle, candidates whose text cannot hold it under the walks'
+//       match rule (a match starts on a character; A to Z match without
+//       regard to case) are left out, see `couldHold`; what is kept is then
+//       compared by the caller as before.
 //   "P" pick: the index-th kept candidate of the last batch read on this
 //       collection, the very object whose text was read.
 //
@@ -73,8 +77,26 @@ function (key) {
     const weakDelete = WeakMap.prototype.delete;
     const nodeDescriptor = typeof Node === "function" ? getOwnPropertyDescriptor(Node.prototype, "nodeType") : undefined;
     const nodeTypeOf = nodeDescriptor !== undefined ? nodeDescriptor.get : undefined;
+    const indexOf = String.prototype.indexOf;
+    const toUpperCase = String.prototype.toUpperCase;
+    const fromCharCode = String.fromCharCode;
     const toNumberValue = Number;
     const global = window;
+    function getterOf(type, name) {
+        if (typeof type !== "function") return undefined;
+        const descriptor = getOwnPropertyDescriptor(type.prototype, name);
+        return descriptor !== undefined ? descriptor.get : undefined;
+    }
+    const innerTextOf = getterOf(typeof HTMLElement === "function" ? HTMLElement : undefined, "innerText");
+    const textContentOf = getterOf(typeof Node === "function" ? Node : undefined, "textContent");
+    const localNameOf = getterOf(typeof Element === "function" ? Element : undefined, "localName");
+    const firstElementOf = getterOf(typeof Element === "function" ? Element : undefined, "firstElementChild");
+    const nextElementOf = getterOf(typeof Element === "function" ? Element : undefined, "nextElementSibling");
+    const ownerDocumentOf = getterOf(typeof Node === "function" ? Node : undefined, "ownerDocument");
+    const baseOf = getterOf(typeof Node === "function" ? Node : undefined, "baseURI");
+    const getAttribute = typeof Element === "function" ? Element.prototype.getAttribute : undefined;
+    const linkAddressOf = getterOf(typeof HTMLAnchorElement === "function" ? HTMLAnchorElement : undefined, "href");
+    const inputAddressOf = getterOf(typeof HTMLInputElement === "function" ? HTMLInputElement : undefined, "src");
     if (hasOwn(global, key)) return;
 
     const NOT_BOUND = {};
@@ -325,15 +347,214 @@ function (key) {
         return false;
     }
 
-    function batch(collection, name, first, count, gateName, gateValues) {
+    // The needle's parts that a text holding it must hold too. `runs`: its
+    // longest stretches of ASCII characters (NUL aside), A to Z lower-cased;
+    // a text that holds the needle holds each of them, lower-cased. `sieve`:
+    // its printable ASCII characters but the blank, in order, lower-cased;
+    // the rendered text of a plain link holding the needle has them in this
+    // order, and so has the link's source text (see `sourceCouldHold`).
+    // `addressSieve`: the same without "/" (see `addressCouldHold`).
+    function needleParts(needle) {
+        const runs = newList();
+        let run = "";
+        let sieve = "";
+        let addressSieve = "";
+        for (let i = 0; i < needle.length; i++) {
+            let c = needle[i];
+            if (c > "\0" && c <= "\x7f") {
+                if (c >= "A" && c <= "Z") c = lower(c);
+                run += c;
+                if (c > " " && c < "\x7f") sieve += c;
+                if (c > " " && c < "\x7f" && c !== "/") addressSieve += c;
+            } else if (run !== "") {
+                add(runs, run);
+                run = "";
+            }
+        }
+        if (run !== "") add(runs, run);
+        return {runs, sieve, addressSieve};
+    }
+
+    function holdsRuns(text, runs) {
+        if (runs.length === 0) return true;
+        const lowered = lower(text);
+        for (let i = 0; i < runs.length; i++) {
+            if (apply(indexOf, lowered, [runs[i]]) < 0) return false;
+        }
+        return true;
+    }
+
+    // Elements that render their own children in their own order and can
+    // neither hold a shadow tree nor draw a text of their own: inside a link
+    // made only of these, the rendered text is made of the source text's
+    // characters, some left out (hidden), blanks and line breaks added, and
+    // letter case changed by style.
+    const asciiLower = {__proto__: null};
+    for (let c = 65; c <= 90; c++) asciiLower[fromCharCode(c)] = fromCharCode(c + 32);
+
+    const plainInline = {__proto__: null};
+    const plainNames = ["b", "i", "em", "strong", "small", "big", "u", "s", "strike", "tt", "code",
+                        "kbd", "samp", "var", "cite", "dfn", "abbr", "sub", "sup", "mark", "ins",
+                        "del", "font", "br", "wbr"];
+    for (let i = 0; i < plainNames.length; i++) plainInline[plainNames[i]] = true;
+
+    function plainSubtree(element, depth) {
+        if (depth > 8) return false;
+        for (let child = apply(firstElementOf, element, []); child !== null;
+             child = apply(nextElementOf, child, [])) {
+            if (plainInline[apply(localNameOf, child, [])] !== true) return false;
+            if (!plainSubtree(child, depth + 1)) return false;
+        }
+        return true;
+    }
+
+    // Characters whose case mapping (as style's upper, lower or capital
+    // letters may apply it, in any language) gives an ASCII character: "ß"
+    // upper-cased is "SS", the ligature "ﬁ" is "FI", the Kelvin sign
+    // lower-cased is "k", the Turkish dotted capital I is "i" and so on.
+    const makesAscii = {__proto__: null};
+    function caseMakesAscii(c) {
+        let known = makesAscii[c];
+        if (known === undefined) {
+            const mapped = apply(toUpperCase, c, []) + lower(c);
+            known = c === "\u00cc" || c === "\u00cd" || c === "\u0128" || c === "\u0130";
+            for (let i = 0; i < mapped.length && !known; i++) known = mapped[i] <= "\x7f";
+            makesAscii[c] = known;
+        }
+        return known;
+    }
+
+    // Whether the rendered text of `candidate` may hold a needle whose sieve
+    // is `sieve`, judged from its source text alone; true whenever that
+    // cannot be told (elements that may render other text, characters whose
+    // case mapping gives ASCII).
+    function sourceCouldHold(candidate, sieve) {
+        const tag = apply(localNameOf, candidate, []);
+        if ((tag !== "a" && tag !== "button") || !plainSubtree(candidate, 0)) return true;
+        const text = apply(textContentOf, candidate, []);
+        let j = 0;
+        for (let i = 0; i < text.length; i++) {
+            let c = text[i];
+            if (c > "\x7f") {
+                if (caseMakesAscii(c)) return true;
+                continue;
+            }
+            const folded = asciiLower[c];
+            if (folded !== undefined) c = folded;
+            if (c === sieve[j] && ++j === sieve.length) return true;
+        }
+        return false;
+    }
+
+    // Characters that an address keeps as they are when it is resolved
+    // against the document's base address; "/" is left out of a sieve
+    // (resolving may add one), and an address with "//" or ":" may name a
+    // host, which resolving may rewrite (numbers to dotted form and so on).
+    const hrefName = newList();
+    add(hrefName, "href");
+    const srcName = newList();
+    add(srcName, "src");
+    const addressSafe = {__proto__: null};
+    const addressSafeText = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/?#@!$&()*+,;=";
+    for (let i = 0; i < addressSafeText.length; i++) addressSafe[addressSafeText[i]] = true;
+
+    // How many characters of `sieve` `text` holds in order, from the
+    // `from`-th on, A to Z without regard to case.
+    function sieveAdvance(text, sieve, from) {
+        let j = from;
+        for (let i = 0; i < text.length && j < sieve.length; i++) {
+            let c = text[i];
+            const folded = asciiLower[c];
+            if (folded !== undefined) c = folded;
+            if (c === sieve[j]) j++;
+        }
+        return j;
+    }
+
+    // Whether the resolved address `text` of `candidate`, read from its
+    // attribute `attribute`, may hold a needle whose sieve, without "/", is
+    // `sieve`: the resolved address is made of the base address's characters
+    // and the attribute's, in this order, some left out, slashes added and
+    // letter case changed, as long as the attribute holds only characters
+    // that resolving keeps and names no host. `bases` keeps, for each
+    // document, how much of the sieve its base address holds.
+    function addressCouldHold(candidate, attribute, sieve, bases) {
+        const value = apply(getAttribute, candidate, attribute === "href" ? hrefName : srcName);
+        // Without the attribute the address is the empty text.
+        if (value === null) return false;
+        if (sieve === "") return true;
+        let previous = "";
+        for (let i = 0; i < value.length; i++) {
+            const c = value[i];
+            if (addressSafe[c] !== true || (c === "/" && previous === "/")) return true;
+            previous = c;
+        }
+        const document = apply(ownerDocumentOf, candidate, []);
+        let held = apply(mapGet, bases, [document]);
+        if (held === undefined) {
+            held = sieveAdvance(apply(baseOf, candidate, []), sieve, 0);
+            apply(mapSet, bases, [document, held]);
+        }
+        return sieveAdvance(value, sieve, held) === sieve.length;
+    }
+
+    const canJudgeSource = innerTextOf !== undefined && textContentOf !== undefined &&
+                           localNameOf !== undefined && firstElementOf !== undefined &&
+                           nextElementOf !== undefined;
+    const canJudgeAddress = getAttribute !== undefined && ownerDocumentOf !== undefined &&
+                            baseOf !== undefined;
+
+    // How the text that `name` binds to on `prototype` can be judged before
+    // it is read: "r" the platform's own rendered text, "h" or "s" its own
+    // resolved address of a link or an image input, "" not at all.
+    function judgeOf(prototype, name) {
+        const member = findOnChain(prototype, name);
+        const getter = member !== undefined ? member.descriptor.get : undefined;
+        if (getter === undefined) return "";
+        if (getter === innerTextOf && canJudgeSource) return "r";
+        if (getter === linkAddressOf && canJudgeAddress) return "h";
+        if (getter === inputAddressOf && canJudgeAddress) return "s";
+        return "";
+    }
+
+    // Whether the text `name` of `candidate` may hold the needle, told
+    // without reading that text where it is one of the platform's own texts
+    // that cheaper reads tell enough about (the member that `name` binds to
+    // on the candidate's prototype, with no member of the candidate's own in
+    // front of it); true for every other text, which is read and judged as
+    // it is. `memo` keeps the verdict on the member for each prototype and
+    // the base addresses' share of the sieve during one call.
+    function couldHold(candidate, name, parts, memo) {
+        if (parts.sieve === "") return true;
+        try {
+            const prototype = getPrototypeOf(candidate);
+            if (prototype === null) return true;
+            let judge = apply(mapGet, memo.judges, [prototype]);
+            if (judge === undefined) {
+                judge = judgeOf(prototype, name);
+                apply(mapSet, memo.judges, [prototype, judge]);
+            }
+            if (judge === "" || hasOwn(candidate, name)) return true;
+            if (judge === "r") return sourceCouldHold(candidate, parts.sieve);
+            return addressCouldHold(candidate, judge === "h" ? "href" : "src", parts.addressSieve,
+                                    memo.bases);
+        } catch (error) {
+            return true;
+        }
+    }
+
+    function batch(collection, name, first, count, gateName, gateValues, needle) {
         if (typeof name !== "string" || typeof first !== "number" || typeof count !== "number" ||
-            typeof gateName !== "string" || typeof gateValues !== "object" || gateValues === null) {
+            typeof gateName !== "string" || typeof gateValues !== "object" || gateValues === null ||
+            (needle !== undefined && typeof needle !== "string")) {
             throw FAILED;
         }
+        const parts = needle === undefined || name === "" ? undefined : needleParts(needle);
         const itemMember = find(collection, "item");
         if (itemMember === undefined || !binds(itemMember.descriptor, "m")) throw NOT_BOUND;
         const item = itemMember.descriptor.value;
         const cache = new MapType();
+        const memo = {judges: new MapType(), bases: new MapType()};
         const kept = newList();
         const out = newList();
         add(out, 0);
@@ -349,9 +570,17 @@ function (key) {
             if (candidate === null || candidate === undefined) break;
             visited++;
             if (gateName !== "" && !oneOf(textOf(candidate, gateName, cache), gateValues)) continue;
+            let text = "";
+            if (parts !== undefined) {
+                if (!couldHold(candidate, name, parts, memo)) continue;
+                text = textOf(candidate, name, cache);
+                if (!holdsRuns(text, parts.runs)) continue;
+            } else if (name !== "") {
+                text = textOf(candidate, name, cache);
+            }
             add(kept, candidate);
             add(out, position);
-            add(out, name === "" ? "" : textOf(candidate, name, cache));
+            add(out, text);
         }
         out[0] = visited;
         apply(weakSet, lastBatch, [collection, kept]);
@@ -370,7 +599,7 @@ function (key) {
         let result;
         try {
             if (typeof name === "function") result = apply(name, target, args);
-            else if (kinds === "B") result = batch(target, name, args[0], args[1], args[2], args[3]);
+            else if (kinds === "B") result = batch(target, name, args[0], args[1], args[2], args[3], args[4]);
             else if (kinds === "P") result = pick(target, args[0]);
             else result = invoke(target, name, kinds, args, undefined);
             return convert(result, wanted);

@@ -57,12 +57,19 @@ struct Invocation {
 // case) are kept; the others are skipped without reading anything more. An
 // empty `name` reads no text (the kept candidates get empty texts). A text
 // that cannot be read is the empty text; texts end at their first NUL.
+//
+// With a `needle`, the model may leave out candidates whose text cannot hold
+// it under the walks' match rule (text::contains: a match starts on a
+// character, A to Z match without regard to case), and is free to tell so
+// from cheaper reads than the text itself; what it keeps is compared as
+// before. A model that cannot tell keeps them all.
 struct TextBatch {
     std::string_view name;
     std::int32_t first = 0;
     std::int32_t count = 0;
     std::string_view gateName;
     std::span<const std::string_view> gateValues;
+    std::optional<std::string_view> needle = std::nullopt;
 };
 
 struct TextBatchResult {

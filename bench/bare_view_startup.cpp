@@ -9,10 +9,13 @@
 #include "bench/startup_ready.h"
 
 int main(int argc, char** argv) {
+    startup::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    startup::mark("application");
     QWebEngineView view;
     view.resize(695, 587);  // the script maker's outer size
+    startup::mark("window");
     const int failedStep = startup::showAndWaitUntilReady(view, view);
     if (failedStep != 0) return failedStep;
     startup::reportReady();

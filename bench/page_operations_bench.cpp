@@ -3,15 +3,25 @@
 // The page (page_operations_bench.html) is built at load with N links and
 // N/5 inputs, for N = 1,000, 10,000 and 100,000:
 //
-//   clickLink    kind 3, not exact, on the last link
-//                vs getByText(text).first().click()
-//   clickButton  kind 2 on the last button-like input
-//                vs locator('input[type=submit]').nth(k).click()
-//   setValue     by id on the last text box
-//                vs locator('#id').fill(value)
+//   clickLink         kind 3, not exact, on the last link
+//                     vs getByText(text).first().click()
+//   clickLinkAddress  kind 4, not exact, on the last link ("#l<k>")
+//                     vs locator('a[href*="#l<k>"]').first().click()
+//   clickButton       kind 2 on the last button-like input
+//                     vs locator('input[type=submit]').nth(k).click()
+//   clickButtonValue  kind 3, not exact, on the last button-like input
+//                     vs locator('input[type=submit][value*="..."]').first().click()
+//   setValue          by id on the last text box
+//                     vs locator('#id').fill(value)
 //
 // plus clickLink through a model that runs no script (the walk's one round
 // trip per candidate fallback) at N = 1,000 for scale.
+//
+// Beside each, the floor: the same search written as one loop inside the
+// page, run by one evaluation (the loop over the links reading each one's
+// innerText, or href, stopping at the first that holds the code, letter case
+// aside, and clicking it; over the inputs reading type and value), which no
+// walk through the document's interfaces can beat by much.
 //
 // Usage: page_operations_bench [repetitions]
 // (bench/page_operations_bench.sh installs Playwright when needed, builds
@@ -23,6 +33,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -70,6 +81,43 @@ QString evaluateText(cdp::CdpSession& session, const QString& expression) {
     return json ? json->toString() : QString();
 }
 
+// The floor loops; each gives the clicked element's id, or "".
+QString linkFloor(const char* property, const std::string& code) {
+    return QStringLiteral(
+               "(() => { const code = %1.toLowerCase();"
+               " const links = document.getElementsByTagName('a');"
+               " for (let i = 0; i < links.length; ++i) {"
+               "   if (links[i].%2.toLowerCase().includes(code)) {"
+               "     links[i].click(); return links[i].id; } }"
+               " return ''; })()")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(code)})
+                                   .toJson(QJsonDocument::Compact))
+                 .mid(1)
+                 .chopped(1),
+             QString::fromLatin1(property));
+}
+
+QString buttonFloor(const std::string& code, int position) {
+    // With a code, the first button whose value holds it; else the
+    // position-th button, counted from 1.
+    return QStringLiteral(
+               "(() => { const code = %1.toLowerCase(); let seen = 0;"
+               " const inputs = document.getElementsByTagName('input');"
+               " for (let i = 0; i < inputs.length; ++i) {"
+               "   const type = inputs[i].type.toLowerCase();"
+               "   if (type !== 'submit' && type !== 'button' && type !== 'reset' &&"
+               "       type !== 'image') continue;"
+               "   if (code !== '' ? inputs[i].value.toLowerCase().includes(code)"
+               "                   : ++seen === %2) {"
+               "     inputs[i].click(); return inputs[i].id; } }"
+               " return ''; })()")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(code)})
+                                   .toJson(QJsonDocument::Compact))
+                 .mid(1)
+                 .chopped(1))
+        .arg(position);
+}
+
 // Playwright's medians keyed by "operation/links"; empty when it did not run.
 std::map<QString, double> runPlaywright(int repetitions) {
     std::map<QString, double> medians;
@@ -103,6 +151,7 @@ int main(int argc, char** argv) {
     }
 
     std::map<QString, double> ours;
+    std::map<QString, double> floors;
     bool allLanded = true;
     for (const int links : {1000, 10000, 100000}) {
         const int inputs = links / 5;
@@ -123,21 +172,37 @@ int main(int argc, char** argv) {
         page.attach(&document);
 
         const std::string lastLink = "Link #" + std::to_string(links - 1) + ";";
+        const std::string lastAddress = "#l" + std::to_string(links - 1);
         const std::string lastButton = std::to_string(inputs / 2);
+        const std::string lastValue = "Send #" + std::to_string(inputs - 1) + ";";
         const std::string lastTextBox = "t" + std::to_string(inputs - 2);
         const QString key = QLatin1Char('/') + QString::number(links);
+        const QString linkId = QStringLiteral("a%1").arg(links - 1);
+        const QString buttonId = QStringLiteral("s%1").arg(inputs - 1);
         bool ok = true;
 
-        ours[QStringLiteral("clickLink") + key] = measure(
-            times, [&] { return page.clickLink(lastLink, 3); }, ok);
-        allLanded = allLanded && ok &&
-                    evaluateText(*session, QStringLiteral("window.lastClicked")) ==
-                        QStringLiteral("a%1").arg(links - 1);
-        ours[QStringLiteral("clickButton") + key] = measure(
-            times, [&] { return page.clickButton(lastButton, 2); }, ok);
-        allLanded = allLanded && ok &&
-                    evaluateText(*session, QStringLiteral("window.lastClicked")) ==
-                        QStringLiteral("s%1").arg(inputs - 1);
+        // Ours, then the floor, each checked to have clicked `id`.
+        const auto row = [&](const char* name, const std::function<bool()>& operation,
+                             const QString& floor, const QString& id) {
+            ours[QLatin1String(name) + key] = measure(times, operation, ok);
+            allLanded = allLanded && ok &&
+                        evaluateText(*session, QStringLiteral("window.lastClicked")) == id;
+            floors[QLatin1String(name) + key] = measure(
+                times, [&] { return evaluateText(*session, floor) == id; }, ok);
+            allLanded = allLanded && ok;
+        };
+        row(
+            "clickLink", [&] { return page.clickLink(lastLink, 3); },
+            linkFloor("innerText", lastLink), linkId);
+        row(
+            "clickLinkAddress", [&] { return page.clickLink(lastAddress, 4); },
+            linkFloor("href", lastAddress), linkId);
+        row(
+            "clickButton", [&] { return page.clickButton(lastButton, 2); },
+            buttonFloor("", inputs / 2), buttonId);
+        row(
+            "clickButtonValue", [&] { return page.clickButton(lastValue, 3); },
+            buttonFloor(lastValue, 0), buttonId);
         ours[QStringLiteral("setValue") + key] = measure(
             times, [&] { return page.setValue(lastTextBox, 0, "filled"); }, ok);
         allLanded = allLanded && ok && page.getValue(lastTextBox, 0) == "filled";
@@ -155,23 +220,26 @@ int main(int argc, char** argv) {
     }
 
     const std::map<QString, double> playwright = runPlaywright(repetitions);
-    std::printf("%-22s %12s %14s %8s\n", "operation/links", "ours (ms)", "playwright (ms)",
-                "ratio");
+    std::printf("%-29s %10s %16s %9s %11s %11s\n", "operation/links", "ours (ms)",
+                "playwright (ms)", "ours/pw", "floor (ms)", "ours/floor");
     for (const auto& [key, value] : ours) {
-        const auto other = playwright.find(key);
-        if (other != playwright.end()) {
-            std::printf("%-22s %12.3f %14.3f %8.3f\n", qPrintable(key), value, other->second,
-                        value / other->second);
-        } else {
-            std::printf("%-22s %12.3f %14s %8s\n", qPrintable(key), value, "-", "-");
-        }
+        std::printf("%-29s %10.3f", qPrintable(key), value);
+        if (const auto other = playwright.find(key); other != playwright.end())
+            std::printf(" %16.3f %9.3f", other->second, value / other->second);
+        else
+            std::printf(" %16s %9s", "-", "-");
+        if (const auto floor = floors.find(key); floor != floors.end())
+            std::printf(" %11.3f %11.2f\n", floor->second, value / floor->second);
+        else
+            std::printf(" %11s %11s\n", "-", "-");
     }
-    for (const char* operation : {"clickLink", "clickButton", "setValue"}) {
+    for (const char* operation :
+         {"clickLink", "clickLinkAddress", "clickButton", "clickButtonValue", "setValue"}) {
         const QString name = QString::fromLatin1(operation);
         const double small = ours[name + QStringLiteral("/1000")];
         const double middle = ours[name + QStringLiteral("/10000")];
         const double large = ours[name + QStringLiteral("/100000")];
-        std::printf("growth %-12s 1,000 -> 10,000 x%.2f, 10,000 -> 100,000 x%.2f\n", operation,
+        std::printf("growth %-16s 1,000 -> 10,000 x%.2f, 10,000 -> 100,000 x%.2f\n", operation,
                     small > 0 ? middle / small : 0.0, middle > 0 ? large / middle : 0.0);
     }
     if (playwright.empty()) std::printf("(Playwright did not run)\n");

@@ -8,9 +8,16 @@ exit, and prints the median wall time and the peak memory: the driving
 process's own peak RSS and the peak total PSS of its whole process tree
 (the browser included), sampled every 20 ms.
 
+A third row is the floor that any driver of this browser stands on: the
+same browser binary, with the player's flags and a fresh profile, started
+headless to load the script's first page, print its DOM and quit
+(`chromium --headless --dump-dom`), timed the same way in the same turns.
+The player's time over it is printed last.
+
 Usage: bench/player_bench.py SCRIPTPLAYER [runs]   (see player_bench.sh)
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -76,18 +83,33 @@ def main():
     script = tempfile.NamedTemporaryFile(suffix='.ini', delete=False)
     script.write(text.encode('gb18030'))
     script.close()
+    profiles = tempfile.mkdtemp(prefix='player-bench-floor-')
+
+    def bare_dump():
+        # The player's own browser flags, less the pipe it drives the browser
+        # by; a fresh profile each time, as the player makes one.
+        profile = tempfile.mkdtemp(dir=profiles)
+        return ['/usr/bin/chromium', '--headless', '--no-sandbox', '--disable-gpu',
+                '--disable-quic', '--no-first-run', '--no-default-browser-check',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--disable-extensions', '--mute-audio',
+                f'--user-data-dir={profile}', '--dump-dom', page]
+
     commands = {
-        'scriptplayer': [player, '--time-scale', '0', '--text', TEXT, '--title', TITLE,
-                         script.name],
-        'playwright': ['node', os.path.join(HERE, 'playwright', 'player.mjs'), TEXT, TITLE],
+        'scriptplayer': lambda: [player, '--time-scale', '0', '--text', TEXT, '--title', TITLE,
+                                 script.name],
+        'playwright': lambda: ['node', os.path.join(HERE, 'playwright', 'player.mjs'), TEXT,
+                               TITLE],
+        'chromium-dump': bare_dump,
     }
     results = {name: [] for name in commands}
     for name, command in commands.items():  # one warm-up run each, not counted
-        measure(command)
+        measure(command())
     for _ in range(runs):
         for name, command in commands.items():
-            results[name].append(measure(command))
+            results[name].append(measure(command()))
     os.unlink(script.name)
+    shutil.rmtree(profiles, ignore_errors=True)
 
     print(f'{runs} runs each, 20 steps, whole process start to exit')
     print(f'{"":14} {"median wall (s)":>16} {"min..max (s)":>14} '
@@ -100,7 +122,9 @@ def main():
               f'{max(row[2] for row in rows) / 1024:19.1f}')
     ours = statistics.median(row[0] for row in results['scriptplayer'])
     theirs = statistics.median(row[0] for row in results['playwright'])
+    floor = statistics.median(row[0] for row in results['chromium-dump'])
     print(f'wall time ratio scriptplayer / playwright: {ours / theirs:.2f}')
+    print(f'wall time ratio scriptplayer / chromium --dump-dom: {ours / floor:.2f}')
 
 
 if __name__ == '__main__':

@@ -4,18 +4,34 @@
 // resident memory at that moment. Both programs wait for that moment the
 // same way, on signals and events (bench/startup_ready.h). Each run is a
 // fresh process of each, the two alternating; the figures are the medians,
-// and the script maker's median over the bare view's.
+// and the script maker's median over the bare view's. Each child also
+// reports the moments it passed (its main function entered, the
+// application object made, the window or view made, shown, the first
+// document loaded, the first script answered, the window exposed); their
+// medians, in milliseconds from the process start, show where the two
+// starts part.
 //
 //   startup_bench [runs]      (default 7; needs an X display)
+//   startup_bench --parts     the parts of the script maker's window, one
+//                             after another in one process, each timed on
+//                             its own (see parts())
 //
 // Not a test: it only measures and prints.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QWebEngineProfile>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "app/browser_view.h"
+#include "app/help_text.h"
 #include "app/main_window.h"
 #include "app/script_directory.h"
 #include "bench/startup_ready.h"
@@ -23,17 +39,64 @@
 namespace {
 
 constexpr const char* kChildFlag = "--child";
+constexpr const char* kPartsFlag = "--parts";
 
 // One run of the script maker: start the window, wait until its browser is
 // ready, report memory, quit.
 int child(int argc, char** argv) {
+    startup::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    startup::mark("application");
     app::enterScriptHome();
     app::MainWindow window;
+    startup::mark("window");
     const int failedStep = startup::showAndWaitUntilReady(window, *window.browser());
     if (failedStep != 0) return failedStep;
     startup::reportReady();
+    return 0;
+}
+
+// The parts of the script maker's window, each timed on its own, in the
+// order in which the window first needs them, in one process: what a part
+// costs the first time (fonts loaded, the engine started) lands on it.
+int parts(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&clock](const char* what) {
+        std::printf("%-52s %7.1f ms\n", what, double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+    };
+    QApplication application(argc, argv);
+    lap("application object");
+    {
+        // The form's captions and the help text in the form's font: the
+        // font files, the fallback for Chinese, the shaping.
+        QFontMetrics metrics(QApplication::font());
+        (void)metrics.boundingRect(QRect(0, 0, 672, 10000), Qt::TextWordWrap, app::helpText());
+        lap("fonts: the help text measured in the form's font");
+    }
+    QPlainTextEdit help;
+    help.setPlainText(app::helpText());
+    lap("the help text put into a text box");
+    QWebEngineProfile::defaultProfile();
+    lap("the engine and its default profile");
+    QWidget holder;
+    QWebEngineView* plain = new QWebEngineView(&holder);
+    lap("a bare view");
+    QWebEngineView* ours = app::createBrowserView(&holder);
+    lap("the script maker's view with its installed scripts");
+    delete plain;
+    delete ours;
+    {
+        app::MainWindow window;
+        lap("the whole window, all of the above warm");
+    }
+    {
+        app::MainWindow window;
+        lap("the whole window again");
+    }
     return 0;
 }
 
@@ -45,13 +108,19 @@ double median(std::vector<double> values) {
 
 struct Figures {
     std::vector<double> millis, mainMiB, treeMiB;
+    std::vector<std::string> markOrder;
+    std::map<std::string, std::vector<double>> marks;  // ms from the process start
 };
 
 // Starts `program` once and times it to its READY line; false on failure.
 bool runOnce(const QString& program, const QStringList& arguments, Figures& figures) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QElapsedTimer clock;
+    environment.insert(QString::fromLatin1(startup::kOriginVariable),
+                       QString::number(startup::steadyNanoseconds()));
+    process.setProcessEnvironment(environment);
     clock.start();
     process.start(program, arguments);
     QByteArray line;
@@ -64,6 +133,14 @@ bool runOnce(const QString& program, const QStringList& arguments, Figures& figu
         return false;
     }
     figures.millis.push_back(elapsed);
+    const QList<QByteArray> marks = process.readAllStandardOutput().trimmed().split(' ');
+    for (qsizetype i = 1; marks.first() == "MARKS" && i < marks.size(); ++i) {
+        const QList<QByteArray> pair = marks[i].split('=');
+        if (pair.size() != 2) continue;
+        const std::string name = pair[0].toStdString();
+        if (!figures.marks.count(name)) figures.markOrder.push_back(name);
+        figures.marks[name].push_back(pair[1].toDouble());
+    }
     figures.mainMiB.push_back(fields[1].toDouble() / 1024);
     figures.treeMiB.push_back(fields[2].toDouble() / 1024);
     return true;
@@ -75,12 +152,17 @@ void printMedians(const char* what, const Figures& figures) {
         "%.0f MiB with the engine's processes\n",
         what, figures.millis.size(), median(figures.millis), median(figures.mainMiB),
         median(figures.treeMiB));
+    std::printf("  moments (median ms from the start):");
+    for (const std::string& name : figures.markOrder)
+        std::printf(" %s %.0f", name.c_str(), median(figures.marks.at(name)));
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0) return child(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kPartsFlag) == 0) return parts(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QCoreApplication application(argc, argv);
     const QString bareView = QStringLiteral(BARE_VIEW_STARTUP_PATH);

@@ -20,11 +20,35 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace startup {
+
+// The environment variable by which startup_bench tells its child the
+// moment it started it, in nanoseconds of the steady clock (which all
+// processes of the machine share).
+inline constexpr const char* kOriginVariable = "STARTUP_BENCH_ORIGIN_NS";
+
+inline std::int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The moments a start passes, in order, reported after READY.
+inline std::vector<std::pair<const char*, std::int64_t>>& marks() {
+    static std::vector<std::pair<const char*, std::int64_t>> list;
+    return list;
+}
+
+inline void mark(const char* name) { marks().emplace_back(name, steadyNanoseconds()); }
 
 // Records whether a window has been exposed, from its expose events.
 class ExposeWatch : public QObject {
@@ -67,6 +91,7 @@ bool runUntilDone(Start start, int timeoutMs) {
 inline int showAndWaitUntilReady(QWidget& window, QWebEngineView& view) {
     constexpr int kBoundMs = 30000;
     window.show();
+    mark("shown");
     QWindow* handle = window.windowHandle();
     if (!handle) return 2;
     ExposeWatch expose(handle);
@@ -79,6 +104,7 @@ inline int showAndWaitUntilReady(QWidget& window, QWebEngineView& view) {
         },
         kBoundMs);
     if (!loaded) return 3;
+    mark("loaded");
     const bool answered = runUntilDone(
         [&](auto finish, QObject*) {
             view.page()->runJavaScript(QStringLiteral("1 + 1"),
@@ -86,9 +112,11 @@ inline int showAndWaitUntilReady(QWidget& window, QWebEngineView& view) {
         },
         kBoundMs);
     if (!answered) return 4;
+    mark("answered");
     if (!expose.exposed() &&
         !runUntilDone([&](auto finish, QObject*) { expose.onExposed = finish; }, kBoundMs))
         return 2;
+    mark("exposed");
     return 0;
 }
 
@@ -116,10 +144,18 @@ inline qint64 treeResidentKiB(const QString& pid) {
 }
 
 // Tells the parent that this process is ready, with its resident memory
-// alone and with the engine's processes: "READY <KiB> <KiB>".
+// alone and with the engine's processes: "READY <KiB> <KiB>"; then, on a
+// line of their own, the moments it passed in milliseconds from its start:
+// "MARKS <name>=<ms> ...".
 inline void reportReady() {
     const QString self = QString::number(QCoreApplication::applicationPid());
     std::printf("READY %lld %lld\n", residentKiB(self), treeResidentKiB(self));
+    std::fflush(stdout);
+    const char* origin = std::getenv(kOriginVariable);
+    const std::int64_t start = origin ? std::atoll(origin) : 0;
+    std::printf("MARKS");
+    for (const auto& [name, at] : marks()) std::printf(" %s=%.1f", name, double(at - start) / 1e6);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

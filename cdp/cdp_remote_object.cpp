@@ -88,7 +88,7 @@ automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
     for (std::string_view value : batch.gateValues) {
         gateValues.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
     }
-    const QJsonArray head{
+    QJsonArray head{
         QJsonObject{{"value", QString::fromUtf8(batch.name.data(), qsizetype(batch.name.size()))}},
         QJsonObject{{"value", QStringLiteral("B")}},
         QJsonObject{{"value", QStringLiteral("a")}},
@@ -97,6 +97,10 @@ automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
         QJsonObject{
             {"value", QString::fromUtf8(batch.gateName.data(), qsizetype(batch.gateName.size()))}},
         QJsonObject{{"value", gateValues}}};
+    if (batch.needle) {
+        head.append(QJsonObject{
+            {"value", QString::fromUtf8(batch.needle->data(), qsizetype(batch.needle->size()))}});
+    }
     auto reply = callRaw(automation::binder::callFunction(), head, {}, true);
     if (const auto failure = reply.failure()) return *failure;
 

@@ -20,11 +20,12 @@ using automation::AutomationObject;
 using automation::Failure;
 
 // The first chunk is small so that a match near the start costs little; later
-// chunks grow so that a long walk needs only a few round trips, up to a cap
-// that keeps each reply small whatever length the collection claims.
+// chunks grow so that a long walk needs only a few round trips (each costs
+// about a millisecond beside the reads), up to a cap that keeps each reply
+// and each call's time bounded whatever length the collection claims.
 constexpr std::int32_t kFirstChunk = 128;
 constexpr std::int32_t kChunkGrowth = 4;
-constexpr std::int32_t kLargestChunk = 2048;
+constexpr std::int32_t kLargestChunk = 32768;
 
 bool passesGate(const Rule& rule, std::string_view text) {
     const std::string lowered = text::toLowerAscii(text);
@@ -189,8 +190,8 @@ std::optional<Found> CollectionWalk::search(const Rule& rule, std::int32_t* coun
     for (std::int32_t first = 0; first < length_ && !stopped_;) {
         if (pastDeadline(first)) return std::nullopt;
         const std::int32_t count = std::min(chunk, length_ - first);
-        const automation::TextBatch batch{rule.property, first, count, rule.gateProperty,
-                                          rule.gateValues};
+        const automation::TextBatch batch{rule.property,     first,           count,
+                                          rule.gateProperty, rule.gateValues, rule.needle};
         auto answer = collection_.remote()->readTexts(batch);
         if (const auto failure = answer.failure()) {
             if (automation::isFatal(*failure)) {

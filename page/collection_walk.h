@@ -53,6 +53,10 @@ struct Rule {
     // the empty text. `matches` is called in walk order and may keep count.
     std::string_view property;
     std::function<bool(std::string_view)> matches;
+    // When set, `matches` accepts only texts that contain this needle
+    // (text::contains), so the model may leave out, unread where it can,
+    // the candidates whose text cannot contain it.
+    std::optional<std::string_view> needle;
 };
 
 struct Found {

@@ -126,6 +126,8 @@ walk::Rule textRule(std::string_view property, std::string_view code, bool exact
     rule.matches = [code, exact](std::string_view text) {
         return text::matches(text, code, exact);
     };
+    // Equal texts contain each other, so either way a match contains the code.
+    rule.needle = code;
     return rule;
 }
 

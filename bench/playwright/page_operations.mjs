@@ -2,7 +2,10 @@
 // the same Debian Chromium and the same generated page as
 // bench/page_operations_bench.cpp:
 //   clickLink kind 3 on the last link  -> getByText(text).first().click()
+//   clickLink kind 4 on the last link  -> locator('a[href*="#l<k>"]').first().click()
 //   clickButton kind 2 on the last one -> locator('input[type=submit]').nth(k).click()
+//   clickButton kind 3 on the last one -> locator('input[type=submit][value*="Send #<k>;"]')
+//                                         .first().click()
 //   setValue by id                     -> locator('#id').fill(value)
 // Usage: node bench/playwright/page_operations.mjs [repetitions]
 // Prints one JSON line per operation and size: medians in milliseconds.
@@ -51,8 +54,13 @@ try {
     const lastText = inputs - 2;
     const results = {
       clickLink: await measure(() => page.getByText(`Link #${lastLink};`).first().click(), links),
+      clickLinkAddress: await measure(
+          () => page.locator(`a[href*="#l${lastLink}"]`).first().click(), links),
       clickButton: await measure(
           () => page.locator('input[type=submit]').nth(buttons - 1).click(), links),
+      clickButtonValue: await measure(
+          () => page.locator(`input[type=submit][value*="Send #${inputs - 1};"]`).first().click(),
+          links),
       setValue: await measure(() => page.locator(`#t${lastText}`).fill('filled'), links),
     };
     const landed = await page.evaluate(() => window.lastClicked);

@@ -372,6 +372,18 @@ TEST_F(LateBound, BatchReadsTextsAndKeepsItsCandidates) {
     auto nothing = inputs.remote()->readTexts(TextBatch{"id", 0, 10, "type", none});
     ASSERT_TRUE(std::holds_alternative<TextBatchResult>(nothing));
     EXPECT_TRUE(std::get<TextBatchResult>(nothing).positions.empty());
+    // A needle leaves out the candidates whose text cannot hold it (A to Z
+    // compared without regard to case); an empty needle leaves out nothing.
+    // The list is now: a new empty item, "one", "two", "three".
+    auto sieved = items.remote()->readTexts(TextBatch{"textContent", 0, 10, {}, {}, "HRE"});
+    ASSERT_TRUE(std::holds_alternative<TextBatchResult>(sieved));
+    EXPECT_EQ(std::get<TextBatchResult>(sieved).visited, 4);
+    EXPECT_EQ(std::get<TextBatchResult>(sieved).positions, (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(std::get<TextBatchResult>(sieved).texts, (std::vector<std::string>{"three"}));
+    auto unsieved = items.remote()->readTexts(TextBatch{"textContent", 0, 10, {}, {}, ""});
+    ASSERT_TRUE(std::holds_alternative<TextBatchResult>(unsieved));
+    EXPECT_EQ(std::get<TextBatchResult>(unsieved).texts,
+              (std::vector<std::string>{"", "one", "two", "three"}));
     // A model without batch reads says so.
     EXPECT_EQ(automation::failureIn(probe.remote()->readTexts(TextBatch{"text", 0, 1, {}, {}})),
               Failure::NotBound);

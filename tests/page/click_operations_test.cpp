@@ -189,6 +189,79 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModernButtonTest,
                                     test_support::walkName(std::get<1>(info.param));
                          });
 
+// A title is compared with the text a link or button shows (innerText), which
+// style and markup may make differ from its source text: letters changed in
+// case, some into more letters ("ß" upper-cased is "SS"), line breaks added,
+// blanks collapsed, parts hidden. An address is compared as resolved against
+// the base address, which may differ from the attribute: the base in front,
+// a host rewritten, characters escaped (tests/fixtures/page/rendered.html).
+// Every row clicks the element the shown text or resolved address decides,
+// whatever the source says.
+struct RenderedCase {
+    const char* name;
+    Target target;
+    std::string code;
+    std::int32_t codeKind;
+    bool exact;
+    std::string log;  // the ids clicked, each followed by ';'; empty: nothing
+};
+
+void PrintTo(const RenderedCase& row, std::ostream* out) { *out << row.name; }
+
+class RenderedTextTest
+    : public test_support::PageTest,
+      public testing::WithParamInterface<std::tuple<RenderedCase, test_support::Walk>> {};
+
+TEST_P(RenderedTextTest, ComparesTheShownText) {
+    const auto& [row, walk] = GetParam();
+    load(QStringLiteral("rendered.html"));
+    const long before = liveObjects();
+    page::WebPage& driven = subject(walk);
+    const bool clicked = row.target == Target::Link
+                             ? driven.clickLink(row.code, row.codeKind, row.exact)
+                             : driven.clickButton(row.code, row.codeKind, row.exact);
+    EXPECT_EQ(clicked, !row.log.empty());
+    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(log(), row.log);
+}
+
+const RenderedCase kRenderedCases[] = {
+    {"UpperCasedByStyle", Target::Link, "SHOUT HERE", 3, true, "upper;"},
+    {"SourceCaseIsNotShown", Target::Link, "shout here", 3, true, ""},
+    {"LowerCasedByStyle", Target::Link, "quiet one", 3, true, "lower;"},
+    {"CapitalisedByStyle", Target::Link, "Each Word", 3, true, "capital;"},
+    {"SharpSUpperCasedIsTwoLetters", Target::Link, "STRASSE", 3, true, "sharp;"},
+    {"LigatureUpperCasedIsTwoLetters", Target::Link, "FINE", 3, false, "ligature;"},
+    {"TurkishDottedCapitalLowerCased", Target::Link, "izmir", 3, true, "dotted;"},
+    {"KelvinSignLowerCased", Target::Link, "300 k", 3, true, "kelvin;"},
+    {"LineBreakOfBr", Target::Link, "first\nsecond", 3, true, "lines;"},
+    {"LineBreakBetweenBlocks", Target::Link, "top\nbottom", 3, true, "blocks;"},
+    {"BlanksCollapsed", Target::Link, "wide gap here", 3, true, "spaced;"},
+    {"DisplayNoneLeftOut", Target::Link, "password", 3, true, "hidden;"},
+    {"VisibilityHiddenLeftOut", Target::Link, "opendoor", 3, true, "invisible;"},
+    {"HiddenSourceTextIsNotShown", Target::Link, "ghost", 3, false, "ghostTown;"},
+    // Only A to Z fold: "ß" never stands for "ss" in the comparison itself.
+    {"FoldingThatChangesLengthIsNoMatch", Target::Link, "MASSE", 3, false, "sharpSpelled;"},
+    {"ButtonElementUpperCasedByStyle", Target::Button, "GO AHEAD", 3, true, "goButton;"},
+    {"AddressSpansTheBase", Target::Link, "DIR/NEXT/PAGE", 4, false, "relative;"},
+    {"AddressWholeOnceResolved", Target::Link, "https://base.example/dir/next/page.html", 4, true,
+     "relative;"},
+    {"AddressWithRewrittenHost", Target::Link, "//127.0.0.1/x", 4, false, "numericHost;"},
+    {"AddressEscaped", Target::Link, "with%20space", 4, false, "encoded;"},
+    {"AddressBackslashIsSlash", Target::Link, "back/slash", 4, false, "backslash;"},
+    {"AttributeTextIsNotTheAddress", Target::Link, "back\\slash", 4, false, ""},
+    {"ImageAddressSpansTheBase", Target::Button, "dir/pics/go", 4, false, "imageRelative;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RenderedTextTest,
+                         testing::Combine(testing::ValuesIn(kRenderedCases),
+                                          testing::Values(test_support::Walk::InPage,
+                                                          test_support::Walk::OneByOne)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test_support::walkName(std::get<1>(info.param));
+                         });
+
 // A page whose scripts broke the built-ins that a walk could lean on still
 // gets the right click: the binder uses the built-ins it captured first.
 struct BrokenPageCase {
