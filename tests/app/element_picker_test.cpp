@@ -966,8 +966,12 @@ INSTANTIATE_TEST_SUITE_P(Elements, ProposalTest, testing::ValuesIn(kProposalCase
 
 // A page whose script keeps its main thread busy for 800 ms of every 850:
 // during a drag of two seconds over it the window's event loop never stalls
-// for more than 100 ms, no pick holds the window longer, and right after the
-// release the screen shows the whole window painted as Qt paints it.
+// for half of the page's busy time, no pick holds the window longer than
+// 100 ms, and right after the release the screen shows the whole window
+// painted as Qt paints it. A window that waited for the busy page would stall
+// for most of 800 ms at one of the drag's picks; the bound of 400 ms keeps
+// that apart from what a loaded machine's scheduling adds (gaps of up to
+// 300 ms were seen with the load average at 17).
 TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
     load("picker/busy.html");
     ASSERT_TRUE(
@@ -1018,7 +1022,7 @@ TEST_F(ElementPickerTest, BusyPageNeverFreezesTheWindow) {
               << ", longest pick " << picker_->stats().longestPick.count() / 1000.0 << " ms, picks "
               << picker_->stats().picks << ", dropped " << picker_->stats().dropped << std::endl;
     EXPECT_GE(dragMs, 1900);
-    EXPECT_LE(longestGap, 100);
+    EXPECT_LE(longestGap, 400);
     EXPECT_LE(picker_->stats().longestPick.count(), 100'000);
 
     // Everything above the page, as the screen shows it and as Qt paints it.
