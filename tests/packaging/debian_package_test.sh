@@ -60,7 +60,10 @@ installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
 [ -x /usr/bin/scriptmaker ] || fail "/usr/bin/scriptmaker after dpkg -i"
 if [ -n "$has_player" ]; then
-    /usr/bin/scriptplayer --help | grep -qi 'usage' || fail "scriptplayer --help"
+    # The whole text first: grep -q stops reading at its match, and the
+    # player's later writes would then end it with SIGPIPE under pipefail.
+    help_text=$(/usr/bin/scriptplayer --help) || fail "scriptplayer --help exits $?"
+    grep -qi 'usage' <<<"$help_text" || fail "scriptplayer --help"
 fi
 XDG_DATA_HOME=$work/home/data "$here/as_user.sh" "$work/home" "$work/save_with_program.sh" \
     /usr/bin/scriptmaker "$work/home/data/scriptmaker/dat" from-package
