@@ -79,6 +79,15 @@ protected:
         return test_support::waitFor([&] { return ended_; }, timeoutMs);
     }
 
+    // Stops a playing that still runs after kGuardMs.
+    void armGuard() {
+        QTimer::singleShot(kGuardMs, playback_, [this] {
+            if (!playback_->playing()) return;
+            guardStopped_ = true;
+            playback_->stop();
+        });
+    }
+
     static QString field(const QByteArray& encoded, const char* name) {
         QUrlQuery query(QString::fromUtf8(encoded).replace(QLatin1Char('+'), QLatin1Char(' ')));
         return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
@@ -88,6 +97,7 @@ protected:
     std::vector<int> started_;
     std::vector<bool> shown_;
     bool ended_ = false;
+    bool guardStopped_ = false;
 };
 
 TEST_F(ScriptPlaybackTest, F5PlaysTheScriptBoxAcrossTwoPagesShowingEachLine) {
@@ -164,17 +174,12 @@ TEST_F(ScriptPlaybackTest, AScriptThePlayerRefusesIsNotPlayed) {
 
 TEST_F(ScriptPlaybackTest, ShiftF5PlaysWithoutThePauses) {
     ModalAnswers answers({});
-    bool guardStopped = false;
-    QTimer::singleShot(kGuardMs, playback_, [&] {
-        if (!playback_->playing()) return;
-        guardStopped = true;
-        playback_->stop();
-    });
+    armGuard();
     playWithKey(address("/login.html") + "\r\n填表文本|user|0|" + std::to_string(kLongPause) +
                     "\r\n点击按钮|登录|3|" + std::to_string(kLongPause),
                 "shift+F5");
     ASSERT_TRUE(waitForEnd(kGuardMs + 30000));
-    EXPECT_FALSE(guardStopped) << "the pause was kept";
+    EXPECT_FALSE(guardStopped_) << "the pause was kept";
     EXPECT_FALSE(playback_->lastStopped());
     ASSERT_EQ(playback_->lastResult().steps.size(), 2U);
     for (const player::StepResult& step : playback_->lastResult().steps)
@@ -185,12 +190,7 @@ TEST_F(ScriptPlaybackTest, ShiftF5PlaysWithoutThePauses) {
 
 TEST_F(ScriptPlaybackTest, EscStopsAPlayingInItsPauseAndKeepsTheWindow) {
     ModalAnswers answers({});
-    bool guardStopped = false;
-    QTimer::singleShot(kGuardMs, playback_, [&] {
-        if (!playback_->playing()) return;
-        guardStopped = true;
-        playback_->stop();
-    });
+    armGuard();
     // Esc as soon as the line with the long pause begins: the key is taken
     // while the playing waits.
     QObject::connect(playback_, &app::ScriptPlayback::lineStarted, playback_, [](int line) {
@@ -200,7 +200,7 @@ TEST_F(ScriptPlaybackTest, EscStopsAPlayingInItsPauseAndKeepsTheWindow) {
                     "\r\n填表标题|pass|0|0",
                 "F5");
     ASSERT_TRUE(waitForEnd(kGuardMs + 30000));
-    EXPECT_FALSE(guardStopped) << "Esc did not stop the playing";
+    EXPECT_FALSE(guardStopped_) << "Esc did not stop the playing";
     EXPECT_TRUE(playback_->lastStopped());
     EXPECT_TRUE(window().isVisible()) << "Esc closed the window while playing";
     EXPECT_TRUE(answers.seen().empty());
