@@ -1,21 +1,26 @@
 // Playing the script box in the real window under X: F5 and Shift+F5 pressed
 // on the real keyboard (xdotool) play the lines on fixture pages served over
 // HTTP with the player's own steps. The fixture server must receive what the
-// lines filled in, a failing line must stop the playing with the line and
-// the player's reason, and Esc must stop a playing in its pause.
+// lines filled in (the value typed while recording a line, where there is
+// one, else what 测  试 fills), a failing line must stop the playing with the
+// line and the player's reason, and Esc must stop a playing in its pause.
 #include "app/script_playback.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrlQuery>
 #include <string>
 #include <vector>
 
 #include "app/form_controls.h"
+#include "app/recorder.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
@@ -79,6 +84,31 @@ protected:
         return test_support::waitFor([&] { return ended_; }, timeoutMs);
     }
 
+    // Clicks the middle of the page element with this id with the real
+    // pointer, until it has the focus.
+    bool focusOnPage(const char* id) {
+        return test_support::waitFor(
+            [&] {
+                const QJsonArray box =
+                    QJsonDocument::fromJson(
+                        evaluate(
+                            QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                           ".getBoundingClientRect(); return JSON.stringify("
+                                           "[r.left + r.width / 2, r.top + r.height / 2]); })()")
+                                .arg(QLatin1String(id)))
+                            .toString()
+                            .toUtf8())
+                        .array();
+                if (box.size() != 2) return false;
+                const double zoom = view().zoomFactor();
+                test_support::clickAt(view().mapToGlobal(
+                    QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom))));
+                return test_support::waitFor(
+                    [&] { return evaluate("document.activeElement.id").toString() == id; }, 1000);
+            },
+            20000);
+    }
+
     // Stops a playing that still runs after kGuardMs.
     void armGuard() {
         QTimer::singleShot(kGuardMs, playback_, [this] {
@@ -135,6 +165,41 @@ TEST_F(ScriptPlaybackTest, F5PlaysTheScriptBoxAcrossTwoPagesShowingEachLine) {
     const auto posted = server().waitForRequest("/submit/comment");
     ASSERT_TRUE(posted);
     EXPECT_EQ(field(posted->body, "comment"), QStringLiteral("测试成功"));
+}
+
+TEST_F(ScriptPlaybackTest, ARecordedFillLinePlaysTheValueTypedWhenItWasRecorded) {
+    QSignalSpy finished(&view(), &QWebEngineView::loadFinished);
+    view().setUrl(QUrl(QString::fromStdString(address("/login.html"))));
+    ASSERT_TRUE(finished.wait(20000));
+    window().setControlText(controls::kScriptBox, "");
+    app::Recorder* recorder = app::recorderOf(window());
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(focusOnPage("user"));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("F9")));
+    ASSERT_TRUE(test_support::waitFor([&] { return recorder->recording(); }, 5000));
+    ASSERT_TRUE(test_support::typeKeys(QStringLiteral("kittens")));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("Tab")));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            return window().controlText(controls::kScriptBox).find("|user|") != std::string::npos;
+        },
+        15000))
+        << window().controlText(controls::kScriptBox);
+    recorder->stop();
+    // A line added by hand plays with the recorded one: the form goes.
+    window().appendControlText(controls::kScriptBox, "点击按钮|登录|3|0");
+    server().clearRequests();
+
+    ModalAnswers answers({});
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("shift+F5")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(answers.seen().empty()) << answers.seen().front().text.toStdString();
+    const auto login = server().waitForRequest("/next.html?");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(field(login->target.mid(login->target.indexOf('?') + 1), "user"),
+              QStringLiteral("kittens"));
 }
 
 TEST_F(ScriptPlaybackTest, AFailingLineStopsWithTheLineAndThePlayersReason) {
