@@ -40,7 +40,6 @@ using controls::kBrowser;
 using controls::kCodeField;
 using controls::kCodeKindField;
 using controls::kKindList;
-constexpr const char* kFilledValue = "测试成功";
 // The flash is a courtesy: a page that does not take it soon is left alone.
 constexpr std::chrono::milliseconds kFlashBudget{250};
 
@@ -102,7 +101,7 @@ std::string fill(page::WebPage& page, const std::string& code, std::int32_t code
     // The element that setValue will look up, looked up first so that the
     // message can tell a missing element from one that takes no value.
     const automation::AutomationObject element = page.findElement(code, codeKind);
-    const bool filled = page.setValue(code, codeKind, kFilledValue);
+    const bool filled = page.setValue(code, codeKind, kTestFillValue);
     if (element.isEmpty()) return notFound(code, Operation::FillValue, codeKind);
     if (!filled) {
         qCInfo(testLog).noquote() << "the element found with the code"
@@ -115,7 +114,7 @@ std::string fill(page::WebPage& page, const std::string& code, std::int32_t code
         marks::flash(element);
     }
     return std::string("已填写：代码“") + code + "”" + lookupText(Operation::FillValue, codeKind) +
-           "找到的元素填入了“" + kFilledValue + "”。";
+           "找到的元素填入了“" + kTestFillValue + "”。";
 }
 
 std::string click(page::WebPage& page, Operation operation, const std::string& code,

@@ -4,6 +4,9 @@ namespace app {
 
 class MainWindow;
 
+// The value that the test button fills into a field.
+inline constexpr const char* kTestFillValue = "测试成功";
+
 // "测  试": runs the operation composed in the operation row once on the page
 // shown in the window's own browser 超文本浏览框1, then says what happened.
 //

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/operation_runner.h"
 #include "app/recorder.h"
+#include "app/script_playback.h"
 #include "platform/widgets/widget_window_system.h"
 
 namespace app {
@@ -16,6 +17,7 @@ void installOperationTools(MainWindow& window) {
     platform::registerBrowserView(window.browser());
     new ElementPicker(window);
     new Recorder(window);
+    new ScriptPlayback(window);
     if (auto* button = qobject_cast<QPushButton*>(window.control(controls::kTestButton))) {
         QObject::connect(button, &QPushButton::clicked, &window,
                          [&window] { runOperationTest(window); });

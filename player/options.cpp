@@ -46,6 +46,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption textFile(QStringLiteral("text-file"), {}, QStringLiteral("FILE"));
     const QCommandLineOption title(QStringLiteral("title"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption titleFile(QStringLiteral("title-file"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption value(QStringLiteral("value"), {}, QStringLiteral("LINE=TEXT"));
+    const QCommandLineOption strict(QStringLiteral("strict"), {});
     const QCommandLineOption timeScale(QStringLiteral("time-scale"), {}, QStringLiteral("F"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption show(QStringLiteral("show"), {});
@@ -64,9 +66,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption durations(QStringLiteral("durations"), {}, QStringLiteral("REPORT"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions({text, textFile, title, titleFile, timeScale, timeout, show, connect, header,
-                       connectTimeout, browser, report, screenshots, keepGoing, jobs, retries,
-                       durations, help, version});
+    parser.addOptions({text,      textFile, title,       titleFile, value,  strict,
+                       timeScale, timeout,  show,        connect,   header, connectTimeout,
+                       browser,   report,   screenshots, keepGoing, jobs,   retries,
+                       durations, help,     version});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -106,6 +109,24 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (!readTextFile(parser.value(titleFile), fileText, line.error)) return line;
         options.title = fileText;
     }
+    for (const QString& given : parser.values(value)) {
+        // "LINE=TEXT": the text may hold "=" itself.
+        const qsizetype equals = given.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int lineNumber = equals > 0 ? given.left(equals).toInt(&ok) : 0;
+        if (!ok || lineNumber < 1) {
+            line.error = QStringLiteral(
+                "invalid --value: give LINE=TEXT, LINE being the fill line's number in the "
+                "script file, such as --value 4=secret");
+            return line;
+        }
+        if (options.values.count(lineNumber)) {
+            line.error = QStringLiteral("--value for line %1 given more than once").arg(lineNumber);
+            return line;
+        }
+        options.values[lineNumber] = given.mid(equals + 1).toStdString();
+    }
+    options.strict = parser.isSet(strict);
     if (parser.isSet(timeScale) &&
         !readNumber(parser.value(timeScale), "time-scale", 0, true, options.timeScale, line.error))
         return line;
@@ -173,6 +194,10 @@ QStringList childArguments(const Options& options, const QString& script, const 
     QStringList arguments;
     if (options.text) arguments << "--text" << QString::fromStdString(*options.text);
     if (options.title) arguments << "--title" << QString::fromStdString(*options.title);
+    for (const auto& [lineNumber, text] : options.values)
+        arguments << "--value"
+                  << QStringLiteral("%1=%2").arg(lineNumber).arg(QString::fromStdString(text));
+    if (options.strict) arguments << "--strict";
     arguments << "--time-scale" << QString::number(options.timeScale, 'g', 17);
     arguments << "--timeout" << QString::number(options.timeoutSeconds, 'g', 17);
     if (options.show) arguments << "--show";
@@ -228,6 +253,14 @@ QString helpText() {
         "                           break dropped), for a multi-line text\n"
         "      --title=TEXT         the value that 填表标题 lines fill in\n"
         "      --title-file=FILE    the same, read from a UTF-8 file\n"
+        "      --value=LINE=TEXT    the value that the fill line LINE (its number in\n"
+        "                           the file) fills in, before --text and --title\n"
+        "                           (repeatable), e.g. for a password not saved\n"
+        "A companion file beside a script (SCRIPT.json, saved by the script maker)\n"
+        "gives a fill line without --value, --text or --title the value typed when\n"
+        "it was recorded, and a step whose code finds nothing the other codes that\n"
+        "found its element then, tried in order within the same wait.\n"
+        "      --strict             play the script lines alone: no companion\n"
         "\n"
         "Timing:\n"
         "      --time-scale=F       multiply every pause by F (0: no pauses; default 1)\n"

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,12 +21,14 @@ enum ExitStatus : int {
 
 struct Options {
     QStringList scripts;
-    std::optional<std::string> text;   // the value of 填表文本 lines (UTF-8)
-    std::optional<std::string> title;  // the value of 填表标题 lines
-    double timeScale = 1.0;            // multiplies every pause
-    double timeoutSeconds = 10.0;      // how long a step waits for its element
-    bool show = false;                 // a visible browser window
-    QString connect;                   // a DevTools endpoint instead of a launched browser
+    std::optional<std::string> text;    // the value of 填表文本 lines (UTF-8)
+    std::optional<std::string> title;   // the value of 填表标题 lines
+    std::map<int, std::string> values;  // --value LINE=TEXT: the value of the fill line LINE
+    bool strict = false;                // the script lines alone, no companion
+    double timeScale = 1.0;             // multiplies every pause
+    double timeoutSeconds = 10.0;       // how long a step waits for its element
+    bool show = false;                  // a visible browser window
+    QString connect;                    // a DevTools endpoint instead of a launched browser
     QList<std::pair<QByteArray, QByteArray>> headers;  // sent with every request to the endpoint
     double connectTimeoutSeconds = 300.0;              // how long to wait for a browser there
     QString browser = QStringLiteral("/usr/bin/chromium");

@@ -18,6 +18,7 @@
 #include "cdp/cdp_connection.h"
 #include "cdp/chromium_launcher.h"
 #include "cdp/page_session.h"
+#include "player/companion.h"
 #include "player/console.h"
 #include "player/durations.h"
 #include "player/endpoint_connection.h"
@@ -68,7 +69,8 @@ ScriptResult notPlayed(const QString& path, const script::Script& script, const 
 
 // Plays the scripts one after another, each in a page of its own in one
 // browser.
-int playInTurn(const Options& options, const std::vector<script::Script>& scripts) {
+int playInTurn(const Options& options, const std::vector<script::Script>& scripts,
+               const std::vector<Companion>& companions) {
     Console console(stdout);
     std::unique_ptr<cdp::PageSession> first;
     cdp::PageSession* current = nullptr;
@@ -185,7 +187,7 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
                 console.line(summaryLine(played));
             } else {
                 current = session;
-                played = player.play(*session, path, scripts[index]);
+                played = player.play(*session, path, scripts[index], companions[index]);
                 current = first.get();
             }
             played.attempts = attempt;
@@ -353,9 +355,10 @@ int playAtOnce(const Options& options) {
     return status;
 }
 
-int play(const Options& options, const std::vector<script::Script>& scripts) {
+int play(const Options& options, const std::vector<script::Script>& scripts,
+         const std::vector<Companion>& companions) {
     if (options.jobs > 1 && scripts.size() > 1) return playAtOnce(options);
-    return playInTurn(options, scripts);
+    return playInTurn(options, scripts, companions);
 }
 
 }  // namespace
@@ -379,11 +382,32 @@ int runPlayer(const QStringList& arguments) {
 
     // Every script is read and checked before anything is played, and every
     // problem of every script is told at once.
+    // A companion that cannot be used is told, and its script plays as its
+    // lines say; --strict leaves every companion unread.
     std::vector<script::Script> scripts;
+    std::vector<Companion> companions;
     QStringList problems;
     for (const QString& path : options.scripts) {
         scripts.push_back(script::readScriptFile(path));
-        problems << scriptProblems(path, scripts.back(), options);
+        CompanionRead companion;
+        if (!options.strict) companion = readCompanion(path, scripts.back());
+        if (!companion.problem.isEmpty()) printError(companion.problem);
+        companions.push_back(std::move(companion.companion));
+        problems << scriptProblems(path, scripts.back(), options, companions.back());
+    }
+    // A --value that no fill line takes would be lost without a word.
+    for (const auto& [lineNumber, text] : options.values) {
+        bool taken = false;
+        for (const script::Script& script : scripts)
+            for (const script::Step& step : script.steps)
+                taken = taken ||
+                        (step.lineNumber == lineNumber && (step.kind == script::Kind::FillText ||
+                                                           step.kind == script::Kind::FillTitle));
+        if (!taken)
+            problems << QStringLiteral(
+                            "--value %1=…: line %1 is no 填表文本 or 填表标题 line of "
+                            "the scripts given")
+                            .arg(lineNumber);
     }
     if (!problems.isEmpty()) {
         for (const QString& problem : problems)
@@ -402,14 +426,16 @@ int runPlayer(const QStringList& arguments) {
         }
         Options ordered = options;
         std::vector<script::Script> orderedScripts;
+        std::vector<Companion> orderedCompanions;
         ordered.scripts.clear();
         for (const std::size_t index : longestFirst(options.scripts, seconds)) {
             ordered.scripts << options.scripts[qsizetype(index)];
             orderedScripts.push_back(scripts[index]);
+            orderedCompanions.push_back(companions[index]);
         }
-        return play(ordered, orderedScripts);
+        return play(ordered, orderedScripts, orderedCompanions);
     }
-    return play(options, scripts);
+    return play(options, scripts, companions);
 }
 
 }  // namespace player

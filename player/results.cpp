@@ -77,6 +77,8 @@ void writeSuite(QXmlStreamWriter& xml, const ScriptResult& result) {
                                QStringLiteral("not played after an earlier failure"));
             xml.writeEndElement();
         }
+        if (!step.foundBy.isEmpty())
+            xml.writeTextElement(QStringLiteral("system-out"), step.foundBy);
         xml.writeEndElement();
     }
     xml.writeEndElement();

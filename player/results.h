@@ -18,6 +18,9 @@ struct StepResult {
     double seconds = 0;  // the step's own time, its pause not counted
     QString reason;      // why it failed
     QString screenshot;  // the PNG saved for a failure, if any
+    // Which of the line's recorded alternatives found the element when its
+    // own code did not, as "found by alternative 2: username (code kind 1)".
+    QString foundBy;
 };
 
 struct ScriptResult {

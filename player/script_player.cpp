@@ -45,6 +45,15 @@ bool startsNavigation(Kind kind) {
     return kind == Kind::ClickLink || kind == Kind::ClickButton || kind == Kind::RunScript;
 }
 
+bool isFill(Kind kind) { return kind == Kind::FillText || kind == Kind::FillTitle; }
+
+QString foundByText(int index, const script::Alternative& alternative) {
+    return QStringLiteral("found by alternative %1: %2 (code kind %3)")
+        .arg(index)
+        .arg(fromUtf8(alternative.code))
+        .arg(alternative.codeKind);
+}
+
 // The address as an address bar reads it, so "example.com" works too.
 QString addressUrl(const std::string& address) {
     return QUrl::fromUserInput(fromUtf8(address)).toString();
@@ -53,16 +62,16 @@ QString addressUrl(const std::string& address) {
 }  // namespace
 
 QStringList scriptProblems(const QString& path, const script::Script& script,
-                           const Options& options) {
+                           const Options& options, const Companion& companion) {
     std::vector<script::Problem> problems = script.problems;
     for (const script::Step& step : script.steps) {
-        if (step.kind == Kind::FillText && !options.text)
-            problems.push_back({step.lineNumber, QStringLiteral("填表文本 needs a value to fill "
-                                                                "in: give --text or --text-file")});
-        if (step.kind == Kind::FillTitle && !options.title)
-            problems.push_back(
-                {step.lineNumber, QStringLiteral("填表标题 needs a value to fill "
-                                                 "in: give --title or --title-file")});
+        if (!isFill(step.kind) || fillValue(step, options, companion)) continue;
+        const QString option =
+            step.kind == Kind::FillText ? QStringLiteral("text") : QStringLiteral("title");
+        problems.push_back({step.lineNumber, QStringLiteral("%1 needs a value to fill in: give "
+                                                            "--%2, --%2-file or --value %3=TEXT")
+                                                 .arg(fromUtf8(step.kindText), option)
+                                                 .arg(step.lineNumber)});
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const auto& a, const auto& b) { return a.lineNumber < b.lineNumber; });
@@ -87,6 +96,7 @@ QString stepLine(const StepResult& step, int count) {
                  step.outcome == Outcome::Ok ? QStringLiteral("ok") : QStringLiteral("failed"),
                  secondsText(step.seconds));
     if (step.outcome == Outcome::Failed) line += QStringLiteral("  ") + step.reason;
+    if (!step.foundBy.isEmpty()) line += QStringLiteral("  ") + step.foundBy;
     if (!step.screenshot.isEmpty()) line += QStringLiteral(" (screenshot %1)").arg(step.screenshot);
     return line;
 }
@@ -102,7 +112,11 @@ QString summaryLine(const ScriptResult& result) {
                        .arg(result.steps.size());
     if (failed) line += QStringLiteral(", %1 failed").arg(failed);
     if (notRun) line += QStringLiteral(", %1 not played").arg(notRun);
-    return line + QStringLiteral(" (%1)").arg(secondsText(result.seconds));
+    line += QStringLiteral(" (%1)").arg(secondsText(result.seconds));
+    for (const StepResult& step : result.steps)
+        if (!step.foundBy.isEmpty())
+            line += QStringLiteral("; line %1 %2").arg(step.lineNumber).arg(step.foundBy);
+    return line;
 }
 
 QString ScriptPlayer::goneReason() const {
@@ -119,7 +133,7 @@ int ScriptPlayer::timeoutMs() const { return int(std::lround(options_.timeoutSec
 int ScriptPlayer::loadTimeoutMs() const { return std::max(timeoutMs(), kMinimumLoadTimeoutMs); }
 
 ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
-                                const script::Script& script) {
+                                const script::Script& script, const Companion& companion) {
     QElapsedTimer timer;
     timer.start();
     ScriptResult result;
@@ -156,7 +170,7 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
             result.steps.push_back(skipped);
             continue;
         }
-        StepResult played = playStep(session, step, index + 1, count);
+        StepResult played = playStep(session, step, companion, index + 1, count);
         if (played.outcome == Outcome::Failed) {
             if (!options_.screenshotDir.isEmpty())
                 played.screenshot = saveScreenshot(session, path, played);
@@ -176,8 +190,8 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
     return result;
 }
 
-StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& step, int number,
-                                  int count) {
+StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& step,
+                                  const Companion& companion, int number, int count) {
     StepResult result;
     result.number = number;
     result.lineNumber = step.lineNumber;
@@ -193,20 +207,43 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
                               .arg(fromUtf8(step.kindText), shownCode(step.code));
     console_.progress(title);
 
+    // The value was checked before anything played.
+    const std::string value =
+        isFill(step.kind) ? fillValue(step, options_, companion).value_or("") : std::string();
     // The operation exactly as the test button runs it with these fields.
-    const auto perform = [&](page::WebPage& page) {
+    const auto performWith = [&](page::WebPage& page, const std::string& code,
+                                 std::int32_t codeKind) {
         switch (step.kind) {
             case Kind::FillText:
-                return page.setValue(step.code, step.codeKind, *options_.text);
             case Kind::FillTitle:
-                return page.setValue(step.code, step.codeKind, *options_.title);
+                return page.setValue(code, codeKind, value);
             case Kind::ClickLink:
-                return page.clickLink(step.code, step.codeKind);
+                return page.clickLink(code, codeKind);
             case Kind::ClickButton:
-                return page.clickButton(step.code, step.codeKind);
+                return page.clickButton(code, codeKind);
             case Kind::RunScript:
-                page.runScript(step.code, "JavaScript");
+                page.runScript(code, "JavaScript");
                 return true;
+        }
+        return false;
+    };
+    // The line's own code first, then the recorded alternatives, best
+    // first; the line's own code among them is not tried twice.
+    const LineExtras* extras = companion.find(step.lineNumber);
+    int tried = 0;  // alternatives tried besides the line's own code
+    const auto perform = [&](page::WebPage& page) {
+        result.foundBy.clear();
+        if (performWith(page, step.code, step.codeKind)) return true;
+        if (!extras) return false;
+        tried = 0;
+        for (std::size_t index = 0; index < extras->alternatives.size(); ++index) {
+            const script::Alternative& alternative = extras->alternatives[index];
+            if (alternative.code == step.code && alternative.codeKind == step.codeKind) continue;
+            ++tried;
+            if (performWith(page, alternative.code, alternative.codeKind)) {
+                result.foundBy = foundByText(int(index) + 1, alternative);
+                return true;
+            }
         }
         return false;
     };
@@ -230,6 +267,10 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
             if (done) break;
             reason = QStringLiteral("element not found after %1")
                          .arg(timeoutText(options_.timeoutSeconds));
+            if (tried > 0)
+                reason += QStringLiteral(", nor by its %1 recorded alternative%2")
+                              .arg(tried)
+                              .arg(tried == 1 ? "" : "s");
         }
         if (!session.isConnected() || deadline.hasExpired()) break;
         console_.progress(
@@ -245,7 +286,10 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
                      .arg(timeoutText(loadTimeoutMs() / 1000.0));
     }
     result.outcome = done ? Outcome::Ok : Outcome::Failed;
-    if (!done) result.reason = reason;
+    if (!done) {
+        result.reason = reason;
+        result.foundBy.clear();
+    }
     result.seconds = timer.nsecsElapsed() / 1e9;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "player/companion.h"
 #include "player/console.h"
 #include "player/options.h"
 #include "player/results.h"
@@ -16,20 +17,23 @@ class PageHost;
 namespace player {
 
 // Everything that keeps the script at `path` from being played with
-// `options`, one message per problem, "path:line: message".
+// `options` and its `companion`, one message per problem, "path:line: message".
 QStringList scriptProblems(const QString& path, const script::Script& script,
-                           const Options& options);
+                           const Options& options, const Companion& companion = {});
 
 // Plays one checked script on a page: opens its address, then performs
 // each step as the script maker's test button does with the same fields,
 // on a fresh binding to the page's current document. A step first waits
 // for its element (up to the time-out), a step that starts a navigation
 // waits for the new document's load, and then the step's pause follows.
+// A step whose code finds nothing tries the codes that the companion
+// recorded for its line, in order, in each round of the same wait.
 class ScriptPlayer {
 public:
     ScriptPlayer(const Options& options, Console& console) : options_(options), console_(console) {}
 
-    ScriptResult play(page::PageHost& session, const QString& path, const script::Script& script);
+    ScriptResult play(page::PageHost& session, const QString& path, const script::Script& script,
+                      const Companion& companion = {});
 
     // The page is at an endpoint, connected `connected` ago: a connection
     // that ends is then the endpoint ending the session, told with after how
@@ -37,7 +41,8 @@ public:
     void setEndpointSession(const QElapsedTimer* connected) { connected_ = connected; }
 
 private:
-    StepResult playStep(page::PageHost& session, const script::Step& step, int number, int count);
+    StepResult playStep(page::PageHost& session, const script::Step& step,
+                        const Companion& companion, int number, int count);
     void pause(page::PageHost& session, const script::Step& step, int number, int count);
     QString saveScreenshot(page::PageHost& session, const QString& path, const StepResult& step);
     int timeoutMs() const;

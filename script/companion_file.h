@@ -35,6 +35,11 @@ struct CompanionLine {
 // as "name.ini").
 QByteArray encodeCompanion(const QString& scriptName, std::span<const CompanionLine> lines);
 
+// Reads a companion file's bytes back. Members it does not know are
+// ignored, and so is an entry without a line number; bytes that are not
+// such a file give nothing and `error` says why.
+std::optional<std::vector<CompanionLine>> decodeCompanion(const QByteArray& bytes, QString* error);
+
 // Where the companion of the script file at `scriptPath` goes.
 QString companionPath(const QString& scriptPath);
 

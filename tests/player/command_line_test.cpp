@@ -64,6 +64,17 @@ const RefusalCase kRefusals[] = {
      "http://a/\r\n",
      {"--text-file", "/nonexistent/t.txt"},
      {"/nonexistent/t.txt"}},
+    {"BadValue", "http://a/\r\n", {"--value", "two=a"}, {"invalid --value: give LINE=TEXT"}},
+    {"ValueForLineZero", "http://a/\r\n", {"--value", "0=a"}, {"invalid --value"}},
+    {"ValueTwiceForALine",
+     "http://a/\r\n",
+     {"--value", "2=a", "--value", "2=b"},
+     {"--value for line 2 given more than once"}},
+    {"ValueForAnotherLine",
+     "http://a/\r\n填表文本|kw|1|1\r\n",
+     {"--value", "3=a"},
+     {"s.ini:2: 填表文本 needs a value", "--value 2=TEXT",
+      "--value 3=…: line 3 is no 填表文本 or 填表标题 line of the scripts given"}},
     {"TextTwice", "http://a/\r\n", {"--text", "a", "--text-file", "b"}, {"--text"}},
     {"ShowWithConnect", "http://a/\r\n", {"--show", "--connect", "http://127.0.0.1:1"}, {"--show"}},
 };
@@ -95,9 +106,10 @@ TEST(PlayerCommandLine, HelpAndVersion) {
     const auto help = runScriptPlayer({"--help"}, 30000);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: scriptplayer [OPTION]... SCRIPT..."));
-    for (const char* option : {"--text=", "--title-file=", "--time-scale=", "--timeout=", "--show",
-                               "--connect=", "--report=", "--screenshot-on-failure", "--keep-going",
-                               "--jobs=", "--remote-debugging-port", "Exit status"})
+    for (const char* option :
+         {"--text=", "--title-file=", "--time-scale=", "--timeout=", "--show",
+          "--connect=", "--report=", "--screenshot-on-failure", "--keep-going",
+          "--jobs=", "--value=LINE=TEXT", "--strict", "--remote-debugging-port", "Exit status"})
         EXPECT_TRUE(help.out.contains(option)) << option;
     const auto version = runScriptPlayer({"--version"}, 30000);
     EXPECT_EQ(version.exitCode, 0);

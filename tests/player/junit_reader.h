@@ -16,6 +16,7 @@ struct JUnitCase {
     QString failureMessage;
     QString failureText;
     bool skipped = false;
+    QString systemOut;
 };
 
 struct JUnitSuite {
@@ -67,8 +68,10 @@ inline JUnitReport readJUnit(const QString& path) {
                     testCase.failed = true;
                     testCase.failureMessage = xml.attributes().value("message").toString();
                     testCase.failureText = xml.readElementText();
+                } else if (xml.name() == QLatin1String("system-out")) {
+                    testCase.systemOut = xml.readElementText();
                 } else {
-                    testCase.skipped = xml.name() == QLatin1String("skipped");
+                    testCase.skipped = testCase.skipped || xml.name() == QLatin1String("skipped");
                     xml.skipCurrentElement();
                 }
             }
