@@ -107,6 +107,10 @@ TEST(RecoveryProgram, EscThenNextStartOffersTheLinesAndASaveWritesThem) {
         test_support::waitFor([&] { return second.shows(QStringLiteral("信息：")); }, 30000))
         << "no offer at start";
     ASSERT_TRUE(second.pressReturnIn(QStringLiteral("信息：")));  // "是", the default
+    // A click while the offer is still closing can go to it rather than to
+    // the window: wait until it is gone.
+    ASSERT_TRUE(
+        test_support::waitFor([&] { return !second.shows(QStringLiteral("信息：")); }, 20000));
     const QString window = second.activeWindow(QStringLiteral("脚本制作"));
     ASSERT_FALSE(window.isEmpty());
     // "保存" at (624, 229, 56, 24); the name typed into its dialog.
