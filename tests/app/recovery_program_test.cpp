@@ -55,11 +55,16 @@ public:
     // (the main window is blocked); the key is pressed only while the
     // window has the focus, so it never reaches the script box.
     bool pressReturnIn(const QString& name) {
+        // Done only once a Return went to the box and the box is gone: a box
+        // that the window manager is still mapping can look absent for a
+        // moment before it is shown.
+        bool pressed = false;
         return test_support::waitFor(
             [&] {
-                if (!shows(name)) return true;
+                if (pressed && !shows(name)) return true;
                 if (activeWindowOf(process_.processId(), name, 2000).isEmpty()) return false;
                 if (!xdotool({"key", "Return"})) return false;
+                pressed = true;
                 return test_support::waitFor([&] { return !shows(name); }, 2000);
             },
             30000);
