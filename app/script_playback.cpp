@@ -13,6 +13,9 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/app_logging.h"
 #include "app/form_controls.h"
@@ -22,6 +25,7 @@
 #include "app/script_check.h"
 #include "embedded/view_page_host.h"
 #include "page/page_host.h"
+#include "player/companion.h"
 #include "player/console.h"
 #include "player/script_player.h"
 #include "script/script_format.h"
@@ -81,11 +85,29 @@ ssize_t writeToPlayback(void* cookie, const char* data, std::size_t size) {
     return ssize_t(size);
 }
 
-// The player's console, written into the playback: the progress line says
-// which step has begun, and the finished steps' lines go to the log.
+// The player's console, written into the playback: the finished steps'
+// lines go to the log. It is not live, so no progress text comes.
 std::FILE* consoleInto(ScriptPlayback& playback) {
     const cookie_io_functions_t functions{nullptr, &writeToPlayback, nullptr, nullptr};
     return fopencookie(&playback, "w", functions);
+}
+
+// The value each fill line of `script` fills in: the one the recorder noted
+// for it where there is one, else what the test button fills. Every fill
+// line gets one, so the player needs no other source.
+player::Companion fillValues(const script::Script& script,
+                             const std::vector<script::CompanionLine>& recorded) {
+    std::map<int, std::string> values;
+    for (const script::CompanionLine& line : recorded)
+        if (line.value) values[line.lineNumber] = *line.value;
+    player::Companion companion;
+    for (const script::Step& step : script.steps) {
+        if (step.kind != script::Kind::FillText && step.kind != script::Kind::FillTitle) continue;
+        const auto found = values.find(step.lineNumber);
+        companion.lines[step.lineNumber].value =
+            found != values.end() ? found->second : std::string(kTestFillValue);
+    }
+    return companion;
 }
 
 // "line 3: cannot load …" as the player says why the address did not load,
@@ -143,34 +165,35 @@ void ScriptPlayback::play(bool withPauses) {
         return;
     }
     // The recorder would hold back the navigations the steps start.
+    std::vector<script::CompanionLine> recorded;
     if (Recorder* recorder = recorderOf(window_)) {
         if (recorder->recording()) recorder->stop();
-        recordedValues_.clear();
-        for (const script::CompanionLine& line : recorder->companionLines(text, true))
-            if (line.value) recordedValues_[line.lineNumber] = *line.value;
+        recorded = recorder->companionLines(text, true);
     }
+    const player::Companion companion = fillValues(script, recorded);
 
     player::Options options;
-    options.text = kTestFillValue;
-    options.title = kTestFillValue;
     options.timeScale = withPauses ? 1.0 : 0.0;
     std::FILE* out = consoleInto(*this);
     if (out == nullptr) {
         qCWarning(playerLog) << "no console for the player: the script box was not played";
         return;
     }
-    options_ = &options;
     player::ScriptResult result;
     {
-        player::Console console(out, true);
+        player::Console console(out, false);
         embedded::ViewPageHost viewHost(view->page());
         StoppableHost host(viewHost, stopRequested_);
         player::ScriptPlayer player(options, console);
+        player.setStepStarted([this](const script::Step& step, int, int) {
+            if (stopRequested_) return;
+            showLine(step.lineNumber);
+            emit lineStarted(step.lineNumber);
+        });
         setPlaying(true);
-        result = player.play(host, QStringLiteral("script box"), script);
+        result = player.play(host, QStringLiteral("script box"), script, companion);
     }
     std::fclose(out);
-    options_ = nullptr;
     lastStopped_ = stopRequested_;
     lastResult_ = result;
     setPlaying(false);
@@ -183,7 +206,6 @@ void ScriptPlayback::setPlaying(bool on) {
     auto* box = qobject_cast<QPlainTextEdit*>(window_.control(controls::kScriptBox));
     if (on) {
         stopRequested_ = false;
-        currentLine_ = 0;
         title_ = window_.windowTitle();
         qApp->installEventFilter(this);
         playAction_->setText(kStopText);
@@ -217,29 +239,12 @@ void ScriptPlayback::report(const player::ScriptResult& result, int addressLine)
 }
 
 void ScriptPlayback::consoleOutput(const QByteArray& text) {
-    // The console flushes after each of its calls: a progress text comes
-    // as "\r…\033[K", a finished step's line ends with a line break.
-    if (text.endsWith('\n')) {
-        qCInfo(playerLog).noquote() << QString::fromUtf8(text.trimmed());
-        return;
+    // A long line may come in more than one write: each is logged whole.
+    consoleText_ += text;
+    for (qsizetype end = consoleText_.indexOf('\n'); end >= 0; end = consoleText_.indexOf('\n')) {
+        qCInfo(playerLog).noquote() << QString::fromUtf8(consoleText_.left(end));
+        consoleText_.remove(0, end + 1);
     }
-    static const QRegularExpression step(QStringLiteral("^\\r\\d+/\\d+  line (\\d+)  "));
-    const QRegularExpressionMatch match = step.match(QString::fromUtf8(text));
-    if (!match.hasMatch() || stopRequested_) return;
-    const int lineNumber = match.captured(1).toInt();
-    if (lineNumber == currentLine_) return;
-    currentLine_ = lineNumber;
-    // The player reads a fill's value when it performs the step, which is
-    // after it has shown the step's progress.
-    if (options_ != nullptr) {
-        const auto recorded = recordedValues_.find(lineNumber);
-        const std::string value =
-            recorded != recordedValues_.end() ? recorded->second : std::string(kTestFillValue);
-        options_->text = value;
-        options_->title = value;
-    }
-    showLine(lineNumber);
-    emit lineStarted(lineNumber);
 }
 
 void ScriptPlayback::showLine(int lineNumber) {

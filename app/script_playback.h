@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <map>
-#include <string>
 
 #include "player/options.h"
 #include "player/results.h"
@@ -59,7 +57,7 @@ public:
     // Whether the last playing was stopped by the user.
     [[nodiscard]] bool lastStopped() const { return lastStopped_; }
 
-    // Called with what the player writes to its console (fopencookie).
+    // Called with the lines the player writes to its console (fopencookie).
     void consoleOutput(const QByteArray& text);
 
 signals:
@@ -83,13 +81,9 @@ private:
     bool playing_ = false;
     bool stopRequested_ = false;
     bool lastStopped_ = false;
-    int currentLine_ = 0;
     QString title_;  // the window title before playing
-    // The options the running player reads; a fill line's value is set in
-    // them as its step begins.
-    player::Options* options_ = nullptr;
-    std::map<int, std::string> recordedValues_;  // by line number
     player::ScriptResult lastResult_;
+    QByteArray consoleText_;  // the player's console output not yet logged
 };
 
 // The window's script playback; nullptr before installOperationTools.

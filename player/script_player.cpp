@@ -206,6 +206,7 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
                               .arg(step.lineNumber)
                               .arg(fromUtf8(step.kindText), shownCode(step.code));
     console_.progress(title);
+    if (stepStarted_) stepStarted_(step, number, count);
 
     // The value was checked before anything played.
     const std::string value =

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 #include "player/companion.h"
 #include "player/console.h"
@@ -28,8 +30,16 @@ QStringList scriptProblems(const QString& path, const script::Script& script,
 // waits for the new document's load, and then the step's pause follows.
 // A step whose code finds nothing tries the codes that the companion
 // recorded for its line, in order, in each round of the same wait.
+// A fill line fills in what fillValue gives for it with the options and
+// the companion, so a caller with values per line passes them as the
+// companion's values.
 class ScriptPlayer {
 public:
+    // Told as a step begins, before it touches the page: the step, its
+    // number among the script's steps (from 1) and how many there are.
+    // Steps that are not played (after a failure) are not told.
+    using StepStarted = std::function<void(const script::Step& step, int number, int count)>;
+
     ScriptPlayer(const Options& options, Console& console) : options_(options), console_(console) {}
 
     ScriptResult play(page::PageHost& session, const QString& path, const script::Script& script,
@@ -39,6 +49,7 @@ public:
     // that ends is then the endpoint ending the session, told with after how
     // long.
     void setEndpointSession(const QElapsedTimer* connected) { connected_ = connected; }
+    void setStepStarted(StepStarted stepStarted) { stepStarted_ = std::move(stepStarted); }
 
 private:
     StepResult playStep(page::PageHost& session, const script::Step& step,
@@ -52,6 +63,7 @@ private:
     const Options& options_;
     Console& console_;
     const QElapsedTimer* connected_ = nullptr;
+    StepStarted stepStarted_;
 };
 
 // One line of output for a played step.

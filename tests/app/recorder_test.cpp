@@ -26,7 +26,7 @@
 #include "app/form_controls.h"
 #include "script/companion_file.h"
 #include "script/script_format.h"
-#include "tests/app/tool_window.h"
+#include "tests/app/recording_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/x_input.h"
@@ -43,97 +43,7 @@ TEST(RecordedSecondsTest, ThePauseRoundedUpAndAtLeastOne) {
         EXPECT_EQ(app::recordedSeconds(milliseconds(pause)), seconds) << pause << " ms";
 }
 
-class RecorderTest : public tool_window::ToolWindowTest {
-protected:
-    void SetUp() override {
-        ToolWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_NE(server().port(), 0);
-        server().clearRequests();
-        recorder_ = app::recorderOf(window());
-        ASSERT_NE(recorder_, nullptr);
-        window().setControlText(controls::kScriptBox, "");
-    }
-
-    void TearDown() override {
-        if (recorder_ != nullptr && recorder_->recording()) recorder_->stop();
-        ToolWindowTest::TearDown();
-    }
-
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/recorder"));
-        return fixtures;
-    }
-
-    QString served(const char* path) { return server().url(QLatin1String(path)); }
-
-    void loadServed(const char* path) {
-        QSignalSpy finished(&view(), &QWebEngineView::loadFinished);
-        view().setUrl(QUrl(served(path)));
-        ASSERT_TRUE(finished.wait(20000)) << path;
-    }
-
-    // Waits until the page shown is `title` and its frames are in.
-    void waitForPage(const char* title) {
-        EXPECT_TRUE(test_support::waitFor(
-            [&] {
-                return evaluate("document.readyState === 'complete' ? document.title : ''")
-                           .toString() == QLatin1String(title);
-            },
-            20000))
-            << "never reached the page " << title;
-    }
-
-    // The screen point at the middle of a page element; `selector` may
-    // reach into a same-origin frame as "frame selector >> element selector".
-    QPoint centreOf(const char* selector) {
-        const QString expression =
-            QStringLiteral(
-                "(() => { let doc = document, x = 0, y = 0; const parts = '%1'.split(' >> ');"
-                " for (let i = 0; i < parts.length - 1; i++) {"
-                "   const f = doc.querySelector(parts[i]); const r = f.getBoundingClientRect();"
-                "   x += r.left + f.clientLeft; y += r.top + f.clientTop; doc = f.contentDocument; "
-                "}"
-                " const r = doc.querySelector(parts[parts.length - 1]).getBoundingClientRect();"
-                " return JSON.stringify([x + r.left + r.width / 2, y + r.top + r.height / 2]);"
-                " })()")
-                .arg(QLatin1String(selector));
-        const QJsonArray point =
-            QJsonDocument::fromJson(evaluate(expression).toString().toUtf8()).array();
-        if (point.size() != 2) return {};
-        const double zoom = view().zoomFactor();
-        return view().mapToGlobal(
-            QPoint(int(point.at(0).toDouble() * zoom), int(point.at(1).toDouble() * zoom)));
-    }
-
-    void clickOnPage(const char* selector) {
-        const QPoint at = centreOf(selector);
-        ASSERT_FALSE(at.isNull()) << selector;
-        ASSERT_TRUE(test_support::clickAt(at)) << selector;
-    }
-
-    std::vector<std::string> lines() {
-        std::vector<std::string> result;
-        const std::string box = window().controlText(controls::kScriptBox);
-        std::size_t start = 0;
-        while (start < box.size()) {
-            const std::size_t end = box.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(box.substr(start));
-                break;
-            }
-            result.push_back(box.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
-    }
-
-    bool waitForLines(std::size_t count) {
-        return test_support::waitFor([&] { return lines().size() >= count; }, 15000);
-    }
-
-    app::Recorder* recorder_ = nullptr;
-};
+class RecorderTest : public recording_window::RecordingWindowTest {};
 
 TEST_F(RecorderTest, F9AndTheCrossHairsMenuStartAndStopRecording) {
     loadServed("/search.html");
@@ -177,14 +87,8 @@ TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     // page may take input only once its first frame is drawn: clicked until
     // the field has the focus).
     ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
-    ASSERT_TRUE(test_support::waitFor(
-        [&] {
-            clickOnPage("input[name=q]");
-            return test_support::waitFor(
-                [&] { return evaluate("document.activeElement.name").toString() == "q"; }, 1000);
-        },
-        20000))
-        << "the search box never took the focus";
+    focusOnPage("input[name=q]");
+    if (HasFailure()) return;
     ASSERT_TRUE(test_support::pressKey(QStringLiteral("F9")));
     ASSERT_TRUE(test_support::waitFor([&] { return recorder_->recording(); }, 5000));
 

@@ -187,7 +187,9 @@ TEST_F(ScriptPlaybackTest, ARecordedFillLinePlaysTheValueTypedWhenItWasRecorded)
         15000))
         << window().controlText(controls::kScriptBox);
     recorder->stop();
-    // A line added by hand plays with the recorded one: the form goes.
+    // Lines added by hand play with the recorded one: a fill line that was
+    // not recorded fills in what 测  试 fills, and the form goes.
+    window().appendControlText(controls::kScriptBox, "填表标题|pass|0|0\r\n");
     window().appendControlText(controls::kScriptBox, "点击按钮|登录|3|0");
     server().clearRequests();
 
@@ -198,8 +200,9 @@ TEST_F(ScriptPlaybackTest, ARecordedFillLinePlaysTheValueTypedWhenItWasRecorded)
     EXPECT_TRUE(answers.seen().empty()) << answers.seen().front().text.toStdString();
     const auto login = server().waitForRequest("/next.html?");
     ASSERT_TRUE(login);
-    EXPECT_EQ(field(login->target.mid(login->target.indexOf('?') + 1), "user"),
-              QStringLiteral("kittens"));
+    const QByteArray sent = login->target.mid(login->target.indexOf('?') + 1);
+    EXPECT_EQ(field(sent, "user"), QStringLiteral("kittens"));
+    EXPECT_EQ(field(sent, "pass"), QStringLiteral("测试成功"));
 }
 
 TEST_F(ScriptPlaybackTest, AFailingLineStopsWithTheLineAndThePlayersReason) {

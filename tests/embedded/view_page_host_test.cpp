@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QUrlQuery>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/browser_view.h"
 #include "page/web_page.h"
@@ -42,13 +45,27 @@ protected:
 
     std::string address(const char* path) { return server().url(path).toStdString(); }
 
-    player::ScriptResult play(const std::string& text, player::Options options) {
+    player::ScriptResult play(const std::string& text, player::Options options,
+                              player::ScriptPlayer::StepStarted stepStarted = {}) {
         const script::Script script = script::parseScript(script::encodeScript(text));
         EXPECT_TRUE(script.isPlayable());
         embedded::ViewPageHost host(view_->page());
         player::Console console(output_, false);
         player::ScriptPlayer player(options, console);
+        player.setStepStarted(std::move(stepStarted));
         return player.play(host, QStringLiteral("view.ini"), script);
+    }
+
+    // The value of a page expression, read while the player waits.
+    QString evaluate(const QString& expression) {
+        QString value;
+        bool done = false;
+        view_->page()->runJavaScript(expression, [&](const QVariant& result) {
+            value = result.toString();
+            done = true;
+        });
+        EXPECT_TRUE(test_support::waitFor([&] { return done; }, 10000)) << "no answer";
+        return value;
     }
 
     static QString field(const QByteArray& encoded, const char* name) {
@@ -113,6 +130,42 @@ TEST_F(ViewPageHostTest, StopsAtTheFailingStepWithThePlayersReason) {
     EXPECT_EQ(result.steps[1].reason, QStringLiteral("element not found after 0.5 s"));
     EXPECT_EQ(result.steps[2].outcome, player::Outcome::NotRun);
     EXPECT_EQ(result.exitStatus, player::kStepFailed);
+}
+
+// The window shows each line as it plays from what the player tells as a
+// step begins: before the step has touched the page, and only for the
+// steps that are played.
+TEST_F(ViewPageHostTest, TellsEachStepAsItBeginsBeforeItActs) {
+    struct Started {
+        int lineNumber;
+        int number;
+        int count;
+        QString userField;  // the page's field as the step began
+        bool operator==(const Started&) const = default;
+    };
+    std::vector<Started> started;
+    player::Options options;
+    options.text = "x";
+    options.timeScale = 0;
+    options.timeoutSeconds = 0.5;
+    const player::ScriptResult result =
+        play(address("/login.html") +
+                 "\r\n"
+                 "填表文本|user|0|0\r\n"
+                 "点击按钮|nowhere|0|0\r\n"
+                 "填表文本|pass|0|0",
+             options, [&](const script::Step& step, int number, int count) {
+                 started.push_back({step.lineNumber, number, count,
+                                    evaluate("document.getElementById('user').value")});
+             });
+    ASSERT_TRUE(result.opened);
+    const std::vector<Started> expected = {{2, 1, 3, ""}, {3, 2, 3, "x"}};
+    ASSERT_EQ(started.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(started[i], expected[i])
+            << "told " << i << ": line " << started[i].lineNumber << ", step " << started[i].number
+            << "/" << started[i].count << ", field \"" << started[i].userField.toStdString()
+            << "\"";
 }
 
 TEST_F(ViewPageHostTest, AnAddressThatCannotLoadIsNotPlayed) {

@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "tests/player/player_process.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

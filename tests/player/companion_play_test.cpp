@@ -14,7 +14,7 @@
 
 #include "script/companion_file.h"
 #include "tests/player/junit_reader.h"
-#include "tests/player/player_process.h"
+#include "tests/support/player_process.h"
 #include "tests/support/fixture_server.h"
 
 namespace {

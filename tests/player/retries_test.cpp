@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "tests/player/junit_reader.h"
-#include "tests/player/player_process.h"
+#include "tests/support/player_process.h"
 #include "tests/support/fixture_server.h"
 
 namespace {
