@@ -7,9 +7,14 @@
 //     last), so the figure holds every listener on the way, the recorder's
 //     in the application's world among them. A click is its mousedown and
 //     its click on a button; a key is Enter in a text field whose value
-//     changed (the key that makes the recorder note the field). The two
-//     are taken in alternating rounds on a freshly loaded page, first
-//     without recording, then with it.
+//     changed (the key that makes the recorder note the field). Each round
+//     loads the page afresh and acts first without recording, then with
+//     it. The listener reads the element's text, which lays the page out
+//     if the click or the focus change left it dirty; the page would lay
+//     itself out before its next frame anyway. So each mode is taken twice:
+//     as the page is, and "laid out", with the page reading its own layout
+//     at the end of each handling, so that a layout brought forward is
+//     paid in both and the difference is the listener's own work.
 // (b) from the action in the page (its click or keydown event) until the
 //     recorded line is in the script box (Recorder::lineRecorded), both
 //     read from the system clock.
@@ -65,18 +70,21 @@ QString benchPage() {
     QString html = QStringLiteral(
         "<!doctype html><meta charset=utf-8><title>n0</title><body>"
         "<script>(() => {"
-        " const own = {click: [], key: [], stamps: []}; window.benchSamples = own;"
+        " const own = {click: [], key: [], stamps: [], layout: false}; window.benchSamples = own;"
         " let start = 0, down = 0, n = 0;"
         " const begin = () => { start = performance.now(); };"
         " for (const type of ['mousedown', 'click', 'keydown'])"
         "   window.addEventListener(type, begin, true);"
         " const timed = (list, ms) => { list.push(ms);"
         "   own.stamps.push(performance.timeOrigin + start); document.title = 'n' + ++n; };"
-        " window.addEventListener('mousedown', () => { down = performance.now() - start; });"
+        " window.addEventListener('mousedown', () => {"
+        "   if (own.layout) void document.body.offsetHeight; down = performance.now() - start; });"
         " window.addEventListener('click', (e) => {"
+        "   if (own.layout) void document.body.offsetHeight;"
         "   const end = performance.now(); if (e.target.dataset.go) timed(own.click, down + end - "
         "start); });"
         " window.addEventListener('keydown', (e) => {"
+        "   if (own.layout) void document.body.offsetHeight;"
         "   const end = performance.now(); if (e.key === 'Enter') timed(own.key, end - start); });"
         "})();</script>");
     for (int i = 0; i < kParagraphs; ++i)
@@ -84,7 +92,7 @@ QString benchPage() {
     html += QStringLiteral(
         "<div style='position: fixed; left: 20px; top: 20px; background: white; padding: 10px'>"
         "<button type=button data-go=1 style='width: 120px; height: 40px'"
-        " onclick='this.nextElementSibling.textContent = Date.now()'>Go</button><span></span>"
+        " onclick='this.dataset.clicks = Number(this.dataset.clicks || 0) + 1'>Go</button> "
         "<input name=word autocomplete=off style='width: 160px; height: 30px'></div></body>");
     return html;
 }
@@ -162,6 +170,11 @@ int main(int argc, char** argv) {
     app::installOperationTools(window);
     window.show();
     if (!test_support::waitForExposed(window, 10000)) return fail("window not shown");
+    // The window manager's frame and placement have reached the window, so
+    // the page's points map to the screen where the pointer clicks.
+    (void)test_support::waitForFrame(window, 10000);
+    if (!test_support::handleWindowEventsSoFar(window, 10000))
+        return fail("the window's placement did not settle");
     QWebEngineView& view = *window.browser();
     if (!test_support::waitFor(
             [&] { return platform::WidgetWindowSystem::instance().isConnected(&view); }, 20000))
@@ -175,7 +188,10 @@ int main(int argc, char** argv) {
     file.write(benchPage().toUtf8());
     file.close();
 
-    Samples without, with;
+    // Without and with recording; "laid out": the page lays itself out at
+    // the end of its handling, so a layout that the recorder's listener
+    // brings forward is paid in both.
+    Samples without, with, withoutLaidOut, withLaidOut;
     std::vector<double> lineMs;
     int missedLines = 0;
     std::vector<double> lineTimes;
@@ -193,14 +209,15 @@ int main(int argc, char** argv) {
         const QPoint field = centreOf(view, "input");
         if (button.isNull() || field.isNull()) return fail("no controls on the page");
         int timed = 0;
-        // One click on the button, then a letter and Enter in the field;
-        // each waits for the page to have timed its event and, when
+        // A letter and Enter in the field (clicked until it has the focus:
+        // a page takes input only once it is drawn), then one click on the
+        // button; each waits for the page to have timed its event and, when
         // recording, for the line.
         const auto act = [&](bool recording) {
             for (int i = 0; i < perRound; ++i) {
                 for (int step = 0; step < 2; ++step) {
                     const std::size_t linesBefore = lineTimes.size();
-                    if (step == 0) {
+                    if (step == 1) {
                         test_support::clickAt(button);
                     } else {
                         if (!test_support::waitFor(
@@ -215,15 +232,20 @@ int main(int argc, char** argv) {
                                         },
                                         1000);
                                 },
-                                20000))
+                                20000)) {
+                            std::fprintf(stderr, "record_bench: the field never took the focus\n");
                             return false;
+                        }
                         test_support::typeKeys(QStringLiteral("x"));
                         test_support::pressKey(QStringLiteral("Return"));
                     }
                     ++timed;
                     const QString title = QStringLiteral("n%1").arg(timed);
-                    if (!test_support::waitFor([&] { return view.title() == title; }, 20000))
+                    if (!test_support::waitFor([&] { return view.title() == title; }, 20000)) {
+                        std::fprintf(stderr, "record_bench: waited for title %s, page has %s\n",
+                                     qPrintable(title), qPrintable(view.title()));
                         return false;
+                    }
                     if (recording && !test_support::waitFor(
                                          [&] { return lineTimes.size() > linesBefore; }, 5000)) {
                         ++missedLines;
@@ -250,27 +272,44 @@ int main(int argc, char** argv) {
             if (stamps) *stamps = numbers(own.value("stamps").toArray());
         };
 
-        if (!act(false)) return fail("an action did not reach the page");
-        collect(without, nullptr);
+        // One run of actions in one mode; recording, each event is paired
+        // with its line.
+        const auto phase = [&](bool recording, bool layout, Samples& into) {
+            (void)evaluate(view,
+                           QStringLiteral("benchSamples.layout = %1")
+                               .arg(layout ? QStringLiteral("true") : QStringLiteral("false")));
+            lineTimes.clear();
+            if (!act(recording)) return false;
+            std::vector<double> stamps;
+            collect(into, &stamps);
+            if (!recording) return true;
+            if (stamps.size() != lineTimes.size()) {
+                std::fprintf(stderr, "record_bench: %zu events, %zu lines\n", stamps.size(),
+                             lineTimes.size());
+                return false;
+            }
+            for (std::size_t i = 0; i < stamps.size(); ++i)
+                if (lineTimes[i] >= 0) lineMs.push_back(lineTimes[i] - stamps[i]);
+            return true;
+        };
+
+        if (!phase(false, false, without) || !phase(false, true, withoutLaidOut))
+            return fail("an action did not reach the page");
         window.setControlText(app::controls::kScriptBox, "");
         recorder->start();
         if (!recorder->recording()) return fail("recording did not start");
-        // The address line goes in at the start; the actions' lines follow.
-        lineTimes.clear();
-        if (!act(true)) return fail("an action did not reach the page while recording");
+        // The address line went in at the start; the actions' lines follow.
+        if (!phase(true, false, with) || !phase(true, true, withLaidOut))
+            return fail("an action or its line did not come while recording");
         recorder->stop();
-        std::vector<double> stamps;
-        collect(with, &stamps);
-        if (stamps.size() != lineTimes.size()) return fail("events and lines do not pair up");
-        for (std::size_t i = 0; i < stamps.size(); ++i)
-            if (lineTimes[i] >= 0) lineMs.push_back(lineTimes[i] - stamps[i]);
     }
 
-    std::printf("%d rounds, %zu clicks and %zu keys without recording, %zu and %zu recording\n",
-                kRounds, without.click.size(), without.key.size(), with.click.size(),
+    std::printf("%d rounds; per mode %zu clicks and %zu keys\n", kRounds, with.click.size(),
                 with.key.size());
     print("click", without.click, with.click);
     print("key  ", without.key, with.key);
+    print("click, laid out", withoutLaidOut.click, withLaidOut.click);
+    print("key, laid out  ", withoutLaidOut.key, withLaidOut.key);
     std::printf(
         "action in the page to its line in the script box: median %.3f ms, p95 %.3f ms, "
         "max %.3f ms (goal: p95 at most 50 ms), %d lines missed\n",
