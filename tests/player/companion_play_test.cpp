@@ -14,8 +14,8 @@
 
 #include "script/companion_file.h"
 #include "tests/player/junit_reader.h"
-#include "tests/support/player_process.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <QTest>
 
 #include "cdp/chromium_launcher.h"
-#include "tests/support/player_process.h"
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "app/form_controls.h"
 #include "script/script_format.h"
-#include "tests/support/player_process.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/player_process.h"
 #include "tests/support/x_input.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 
 #include "tests/player/junit_reader.h"
-#include "tests/support/player_process.h"
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

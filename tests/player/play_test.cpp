@@ -15,10 +15,10 @@
 
 #include "app/help_text.h"
 #include "tests/player/junit_reader.h"
-#include "tests/support/player_process.h"
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 #include "tests/support/x_input.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstdlib>
 
 #include "tests/player/junit_reader.h"
-#include "tests/support/player_process.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #include "tests/player/junit_reader.h"
-#include "tests/support/player_process.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_process.h"
 
 namespace {
 

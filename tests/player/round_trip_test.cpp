@@ -8,9 +8,9 @@
 #include <QUrlQuery>
 
 #include "app/form_controls.h"
-#include "tests/support/player_process.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/player_process.h"
 
 namespace {
 
