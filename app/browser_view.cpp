@@ -21,8 +21,10 @@ protected:
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         return false;
     }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        if (wake && !wakeText.isEmpty() && message == wakeText) wake();
+    }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
         if (gate && !gate(url, type, mainFrame)) return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, mainFrame);
@@ -30,6 +32,8 @@ protected:
 
 public:
     NavigationGate gate;
+    QString wakeText;
+    ConsoleWake wake;
 };
 
 }  // namespace
@@ -37,6 +41,13 @@ public:
 void setNavigationGate(QWebEngineView* view, NavigationGate gate) {
     if (auto* page = view ? dynamic_cast<SilentPage*>(view->page()) : nullptr)
         page->gate = std::move(gate);
+}
+
+void setConsoleWake(QWebEngineView* view, const QString& text, ConsoleWake wake) {
+    if (auto* page = view ? dynamic_cast<SilentPage*>(view->page()) : nullptr) {
+        page->wakeText = text;
+        page->wake = std::move(wake);
+    }
 }
 
 QWebEngineView* createBrowserView(QWidget* parent) {

@@ -31,4 +31,12 @@ using NavigationGate =
     std::function<bool(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame)>;
 void setNavigationGate(QWebEngineView* view, NavigationGate gate);
 
+// Told each console message of the view's page whose text is exactly
+// `text` (of any world: the application's own scripts use it to say that
+// they have something to take). Other messages stay dropped. It runs inside
+// the engine's callback, as the gate does. An empty text or no listener:
+// nothing is told.
+using ConsoleWake = std::function<void()>;
+void setConsoleWake(QWebEngineView* view, const QString& text, ConsoleWake wake);
+
 }  // namespace app

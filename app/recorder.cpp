@@ -88,6 +88,14 @@ Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
                       [self](const QUrl& url, QWebEnginePage::NavigationType type, bool main) {
                           return !self || self->gate(url, int(type), main);
                       });
+    // The listener says on the console when it noted an action: take it at
+    // once rather than at the next poll (from the event loop, since this is
+    // told inside the engine's callback).
+    setConsoleWake(window.browser(), QString::fromStdString(stateKey()), [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->wake();
+        });
+    });
     // A new document has a table of its own: the old document's handle is
     // of no use any more.
     connect(window.browser(), &QWebEngineView::loadStarted, this, [this] { stale_ = true; });
@@ -96,7 +104,10 @@ Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
 Recorder::~Recorder() {
     // The gate holds only a guarded pointer to the recorder; a view that is
     // still there gets rid of it all the same.
-    if (view_) setNavigationGate(view_, {});
+    if (view_) {
+        setNavigationGate(view_, {});
+        setConsoleWake(view_, {}, {});
+    }
 }
 
 void Recorder::toggle() { recording_ ? stop() : start(); }
@@ -179,8 +190,23 @@ void Recorder::poll() {
                     self->stale_ = true;
                 }
                 self->drain();
+                if (self->wakeAgain_) {
+                    self->wakeAgain_ = false;
+                    self->poll();
+                }
             });
         });
+}
+
+void Recorder::wake() {
+    if (!recording_) return;
+    // A take already on its way may have left before the action was noted:
+    // another follows its answer.
+    if (polling_ || draining_) {
+        wakeAgain_ = true;
+        return;
+    }
+    poll();
 }
 
 void Recorder::dropStaleDocument() {

@@ -46,9 +46,11 @@ class MainWindow;
 //
 // The listener (resources/record.js) runs in the application's own world:
 // the page's scripts cannot see it, and only the user's own (trusted)
-// events count. The window takes the noted actions with a cheap call every
-// kPollInterval. A link or a form that navigates is held back until its
-// action is taken and its code proven against the document it was done in,
+// events count. The window takes the noted actions as soon as the listener
+// says on the console that it noted one, and with a cheap call every
+// kPollInterval all the same (a wake that comes while the window waits on
+// the page is not acted on). A link or a form that navigates
+// is held back until its action is taken and its code proven against the document it was done in,
 // then sent again (a posted form with its body); recording goes on in the
 // new document.
 //
@@ -104,6 +106,8 @@ private:
     };
 
     void poll();
+    // The listener said that it noted an action.
+    void wake();
     void takeNow();
     void drain();
     void dropStaleDocument();
@@ -121,6 +125,7 @@ private:
     QAction* action_ = nullptr;
     bool recording_ = false;
     bool polling_ = false;
+    bool wakeAgain_ = false;  // a wake came while a take was on its way
     bool draining_ = false;
     // The page started another document: the handle is let go at the next
     // point where no call is using it.

@@ -77,6 +77,9 @@ function (stateKey, action, id) {
         };
         if (extra) Object.assign(entry, extra);
         state.queue.push(entry);
+        // Tells the window at once that there is something to take, so that
+        // the line does not wait for the next poll.
+        console.debug(stateKey);
     }
 
     // A field's value, noted once when it changed since it was last noted.
