@@ -96,7 +96,9 @@ TEST_P(EndpointSpreadTest, EveryEndpointUsedNoneAboveItsCapacity) {
     EXPECT_LE(most.value(a.httpAddress()), std::max(1, c.capacityA));
     // Each script holds its page for three seconds or more: a capacity of
     // two is used.
-    if (c.capacityA > 1) EXPECT_EQ(most.value(a.httpAddress()), c.capacityA);
+    if (c.capacityA > 1) {
+        EXPECT_EQ(most.value(a.httpAddress()), c.capacityA);
+    }
     EXPECT_LE(most.value(shownB), 1);
     test_support::JUnitReport all = junit;
     for (auto& suite : all.suites) suite.properties["endpoint"] = "any";
