@@ -11,11 +11,15 @@ player_bench_page1/2) as 32 scripts, played
     concurrency 4 (`--connect 'URL capacity=4'`), when it is installed,
 in turns, each run timed from start to exit, with the peak of the summed
 PSS of the whole process tree (the browsers included; for the pool, the
-pool's tree too) sampled every 100 ms.
+pool's tree too) sampled every 100 ms. The pages are served over HTTP on
+127.0.0.1 by this script, for all three alike (the pool ends a session that
+opens a file:// page).
 
 Usage: bench/jobs_bench.py SCRIPTPLAYER RUNNER_DIR POOL_DIR [runs]
 (see jobs_bench.sh)
 """
+import functools
+import http.server
 import os
 import shutil
 import socket
@@ -23,6 +27,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from player_bench import kilobytes, tree
@@ -77,12 +82,26 @@ def start_pool(folder):
     sys.exit('the pool did not start')
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_pages():
+    """Serves bench/ on a free port of 127.0.0.1; returns its address."""
+    server = http.server.ThreadingHTTPServer(
+        ('127.0.0.1', 0), functools.partial(QuietHandler, directory=HERE))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f'http://127.0.0.1:{server.server_address[1]}/'
+
+
 def main():
     player, runner, pool_folder = sys.argv[1:4]
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
     work = tempfile.mkdtemp(prefix='jobs-bench-')
+    base = serve_pages()
     with open(os.path.join(HERE, 'player_bench_steps.txt'), encoding='utf-8') as steps:
-        page = 'file://' + os.path.join(HERE, 'player_bench_page1.html')
+        page = base + 'player_bench_page1.html'
         text = (page + '\r\n' + steps.read().replace('\n', '\r\n')).encode('gb18030')
     scripts = []
     for n in range(1, SCRIPTS + 1):
@@ -91,7 +110,8 @@ def main():
             script.write(text)
     for name in ('jobs.spec.mjs', 'playwright.config.mjs'):
         shutil.copy(os.path.join(HERE, 'playwright', 'jobs', name), runner)
-    runner_env = dict(os.environ, BENCH_PAGES=HERE, BENCH_TEXT=TEXT, BENCH_TITLE=TITLE)
+    runner_env = dict(os.environ, BENCH_PAGES=HERE, BENCH_BASE=base, BENCH_TEXT=TEXT,
+                      BENCH_TITLE=TITLE)
     pool, pool_address = start_pool(pool_folder)
 
     player_args = [player, '--time-scale', '0', '--text', TEXT, '--title', TITLE]

@@ -69,6 +69,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
     // Given by the parent of a --jobs run to its children only.
+    const QCommandLineOption partOfRun(QStringLiteral("part-of-run"), {});
     const QCommandLineOption handBack(QStringLiteral("hand-back-when-busy"), {});
     const QCommandLineOption earlierWait(QStringLiteral("earlier-wait"), {},
                                          QStringLiteral("SECONDS"));
@@ -100,7 +101,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        handBack,
                        earlierWait,
                        earlierAttempts,
-                       headersFromEnvironment});
+                       headersFromEnvironment,
+                       partOfRun});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -227,6 +229,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
     if (parser.isSet(durations)) options.durations = parser.value(durations);
+    options.partOfRun = parser.isSet(partOfRun);
     options.handBackWhenBusy = parser.isSet(handBack);
     if (parser.isSet(earlierWait) && !readNumber(parser.value(earlierWait), "earlier-wait", 0, true,
                                                  options.earlierWaitSeconds, line.error))
@@ -252,9 +255,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return line;
 }
 
-QStringList childArguments(const Options& options, const QString& script, const QString& report,
-                           const QString& endpoint) {
-    QStringList arguments;
+QStringList childArguments(const Options& options, const QStringList& scripts,
+                           const QString& report, const QString& endpoint) {
+    QStringList arguments{"--part-of-run"};
     if (options.text) arguments << "--text" << QString::fromStdString(*options.text);
     if (options.title) arguments << "--title" << QString::fromStdString(*options.title);
     for (const auto& [lineNumber, text] : options.values)
@@ -280,7 +283,7 @@ QStringList childArguments(const Options& options, const QString& script, const 
     if (options.retries > 0) arguments << "--retries" << QString::number(options.retries);
     arguments << "--report" << report;
     // "--" so that a script named like an option is still a script.
-    arguments << "--" << script;
+    arguments << "--" << scripts;
     return arguments;
 }
 
@@ -377,8 +380,12 @@ QString helpText() {
         "      --screenshot-on-failure=DIR\n"
         "                           save a PNG of the page at each failed step in DIR\n"
         "      --keep-going         go on with the next step after a failed one\n"
-        "  -j, --jobs=N             play up to N scripts at once, each in a player\n"
-        "                           process and browser page of its own (default 1)\n"
+        "  -j, --jobs=N             play up to N scripts at once (default 1): N player\n"
+        "                           processes, each with a browser of its own that\n"
+        "                           plays its share of the scripts in turn, each\n"
+        "                           script in a fresh browser context (cookies and\n"
+        "                           storage of its own); at endpoints, a player\n"
+        "                           process and connection per script\n"
         "      --retries=N          play a failed script again from its start, on a\n"
         "                           fresh page, up to N times; one that then passes\n"
         "                           is reported flaky\n"

@@ -52,6 +52,7 @@ struct Options {
     QString durations;       // an earlier report: its longest scripts start first
 
     // Set by the parent of a --jobs run for a child player only.
+    bool partOfRun = false;         // the parent sums the run up, not the child
     bool handBackWhenBusy = false;  // a full or silent endpoint: exit kEndpointBusy at once
     double earlierWaitSeconds = 0;  // spent on endpoints that handed the script back
     int earlierAttempts = 0;        // connections tried there
@@ -68,12 +69,12 @@ struct CommandLine {
 // read here; a file that cannot be read is a usage error.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// The arguments that make a child player play one script as `options` say,
-// at `endpoint` (empty: a launched browser); texts passed by value, so no
-// file is read twice. The headers are not among them: childHeaders() gives
-// them, for kChildHeadersVariable.
-QStringList childArguments(const Options& options, const QString& script, const QString& report,
-                           const QString& endpoint = {});
+// The arguments that make a child player play `scripts` in turn as
+// `options` say, at `endpoint` (empty: in a browser that it launches); texts
+// passed by value, so no file is read twice. The headers are not among them:
+// childHeaders() gives them, for kChildHeadersVariable.
+QStringList childArguments(const Options& options, const QStringList& scripts,
+                           const QString& report, const QString& endpoint = {});
 QByteArray childHeaders(const Options& options);
 
 QString helpText();

@@ -194,11 +194,18 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         // fresh page, up to --retries more times.
         const int tries = 1 + options.retries;
         ScriptResult played;
+        std::unique_ptr<cdp::PageSession> scriptPage;  // its latest page, but for the first one's
         for (int attempt = 1; attempt <= tries; ++attempt) {
             automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
             cdp::PageSession* session = first.get();
             if (index > 0 || attempt > 1) {
-                another = first->openAnotherPage();
+                // In a browser of our own each script gets a browser context
+                // of its own (cookies, storage, cache: nothing that the one
+                // before left), and its replays stay in it. An endpoint's
+                // browser gets pages only, as it may not allow more.
+                cdp::PageSession* from = scriptPage ? scriptPage.get() : first.get();
+                another = attempt == 1 && first->browser() ? first->openIsolatedPage()
+                                                           : from->openAnotherPage();
                 session = another.ok() ? another.value().get() : nullptr;
             }
             if (!session) {
@@ -210,6 +217,7 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
                 current = session;
                 played = player.play(*session, path, scripts[index], companions[index]);
                 current = first.get();
+                if (another.ok()) scriptPage = std::move(another.value());
             }
             played.attempts = attempt;
             if (!worthReplaying(played) || attempt == tries) break;
@@ -229,7 +237,8 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         status = worse(status, result.exitStatus);
     }
     current = nullptr;
-    if (scripts.size() > 1) {
+    // The parent of a --jobs run sums up the whole run.
+    if (scripts.size() > 1 && !options.partOfRun) {
         int passed = 0;
         int flaky = 0;
         for (const ScriptResult& result : results) {
@@ -255,9 +264,12 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
 
 // Plays up to options.jobs scripts at once, each by a player process of its
 // own (calls into a browser wait on their one thread, so one process plays
-// one script at a time). Each child reports into a JUnit file of its own;
-// its output is shown as one block when it ends. With endpoints, each
-// script goes to the one with the most free capacity; a child whose
+// one script at a time). Without endpoints each child launches one browser
+// and plays its share of the scripts in turn there, each in a browser
+// context of its own: a browser's start costs more than most scripts. With
+// endpoints each child plays one script. Each child reports into a JUnit
+// file of its own; its output is shown as one block when it ends. With
+// endpoints, each script goes to the one with the most free capacity; a child whose
 // endpoint is full or silent hands its script back, and it moves to
 // another endpoint with free capacity, or else waits a pause that doubles
 // (as one connection's tries do) and goes wherever there is room then.
@@ -288,7 +300,7 @@ int playAtOnce(const Options& options) {
     }
     const bool mayMove = places.size() > 1;
     struct Job {
-        QString script;
+        QStringList scripts;
         QString report;
         std::unique_ptr<QProcess> process;
         int status = kBrowserError;
@@ -300,10 +312,16 @@ int playAtOnce(const Options& options) {
         int earlierAttempts = 0;
         int pauseMs = kFirstPauseMs;
     };
-    std::vector<Job> jobs(std::size_t(options.scripts.size()));
+    // Shares dealt in turn, so that with --durations each child gets some
+    // of the longest scripts.
+    const qsizetype children = options.endpoints.empty()
+                                   ? std::min<qsizetype>(options.jobs, options.scripts.size())
+                                   : options.scripts.size();
+    std::vector<Job> jobs(static_cast<std::size_t>(children));
+    for (qsizetype index = 0; index < options.scripts.size(); ++index)
+        jobs[std::size_t(index % children)].scripts << options.scripts[index];
     std::deque<std::size_t> waiting;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        jobs[index].script = options.scripts[qsizetype(index)];
         jobs[index].report = reports.filePath(QStringLiteral("%1.xml").arg(index));
         waiting.push_back(index);
     }
@@ -314,12 +332,14 @@ int playAtOnce(const Options& options) {
     pauseOver.setSingleShot(true);
     QObject::connect(&pauseOver, &QTimer::timeout, &loop, &QEventLoop::quit);
     int running = 0;
-    std::size_t done = 0;
+    std::size_t done = 0;  // jobs
+    qsizetype scriptsDone = 0;
     // A signal: no script starts any more, and the running children get it
     // too (each stops its browser and writes its report); the run ends
     // when they have.
     const InterruptGuard guard([&](int signal) {
         done += waiting.size();
+        for (const std::size_t index : waiting) scriptsDone += jobs[index].scripts.size();
         waiting.clear();
         for (Job& job : jobs)
             if (job.process && job.process->state() != QProcess::NotRunning)
@@ -332,6 +352,7 @@ int playAtOnce(const Options& options) {
         --places[std::size_t(job.place)].running;
         --running;
         ++done;
+        scriptsDone += job.scripts.size();
         loop.quit();
     };
     const auto startOn = [&](std::size_t index, int placeIndex) {
@@ -355,7 +376,7 @@ int playAtOnce(const Options& options) {
         job.process = std::make_unique<QProcess>();
         job.process->setProcessChannelMode(QProcess::MergedChannels);
         job.process->setProgram(QCoreApplication::applicationFilePath());
-        job.process->setArguments(childArguments(child, job.script, job.report, place.address));
+        job.process->setArguments(childArguments(child, job.scripts, job.report, place.address));
         if (!options.headers.isEmpty()) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QString::fromLatin1(kChildHeadersVariable),
@@ -384,16 +405,19 @@ int playAtOnce(const Options& options) {
                     return;
                 }
                 job.status = !normal ? kStepFailed : code == kEndpointBusy ? kBrowserError : code;
-                if (!normal) console.line(QStringLiteral("%1: the player crashed").arg(job.script));
+                if (!normal)
+                    console.line(
+                        QStringLiteral("%1: the player crashed").arg(job.scripts.join(", ")));
                 ended(index);
             });
-        QObject::connect(job.process.get(), &QProcess::errorOccurred,
-                         [&, index, process = job.process.get()](QProcess::ProcessError error) {
-                             if (error != QProcess::FailedToStart) return;
-                             console.line(QStringLiteral("%1: cannot start a player: %2")
-                                              .arg(jobs[index].script, process->errorString()));
-                             ended(index);
-                         });
+        QObject::connect(
+            job.process.get(), &QProcess::errorOccurred,
+            [&, index, process = job.process.get()](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart) return;
+                console.line(QStringLiteral("%1: cannot start a player: %2")
+                                 .arg(jobs[index].scripts.join(", "), process->errorString()));
+                ended(index);
+            });
         job.process->start();
     };
     // The place with the most free capacity, other than `avoid`; -1: none.
@@ -424,7 +448,7 @@ int playAtOnce(const Options& options) {
             if (place < 0 && job.avoid >= 0) {
                 // No other endpoint has room: the script waits its pause.
                 console.line(QStringLiteral("%1: no other endpoint is free; trying again in %2 s")
-                                 .arg(job.script)
+                                 .arg(job.scripts.join(", "))
                                  .arg(job.pauseMs / 1000.0));
                 job.avoid = -1;
                 job.notBeforeMs = clock.elapsed() + job.pauseMs;
@@ -435,7 +459,7 @@ int playAtOnce(const Options& options) {
             if (place < 0) break;  // every place is full
             if (job.avoid >= 0)
                 console.line(QStringLiteral("%1: moving to %2")
-                                 .arg(job.script, places[std::size_t(place)].shown));
+                                 .arg(job.scripts.join(", "), places[std::size_t(place)].shown));
             job.avoid = -1;
             next = waiting.erase(next);
             startOn(index, place);
@@ -443,9 +467,9 @@ int playAtOnce(const Options& options) {
     };
     startNext();
     while (done < jobs.size()) {
-        console.progress(QStringLiteral("%1 of %2 scripts done, %3 playing")
-                             .arg(done)
-                             .arg(jobs.size())
+        console.progress(QStringLiteral("%1 of %2 scripts done, %3 players running")
+                             .arg(scriptsDone)
+                             .arg(options.scripts.size())
                              .arg(running));
         // Wake up when the first paused script may go again.
         qint64 soonest = -1;
@@ -460,22 +484,26 @@ int playAtOnce(const Options& options) {
     }
     console.clearProgress();
 
+    // Scripts that a child did not report (it crashed, or could not start)
+    // count as failed.
     int status = kAllDone;
     int passed = 0;
-    int started = 0;
+    qsizetype started = 0;
     int flaky = 0;
     QStringList parts;
     for (const Job& job : jobs) {
         if (!job.process) continue;
-        ++started;
+        started += job.scripts.size();
         status = worse(status, job.status);
-        passed += job.status == kAllDone;
         if (!QFileInfo::exists(job.report)) continue;
         parts << job.report;
-        for (const ReportedScript& script : readReportedScripts(job.report)) flaky += script.flaky;
+        for (const ReportedScript& script : readReportedScripts(job.report)) {
+            passed += script.passed;
+            flaky += script.flaky;
+        }
     }
     console.line(QStringLiteral("%1 scripts: %2 played through%3, %4 failed")
-                     .arg(jobs.size())
+                     .arg(options.scripts.size())
                      .arg(passed)
                      .arg(flaky ? QStringLiteral(" (%1 flaky)").arg(flaky) : QString())
                      .arg(started - passed));
@@ -483,12 +511,12 @@ int playAtOnce(const Options& options) {
     if (const int signal = InterruptGuard::received()) {
         console.line(QStringLiteral("interrupted by %1: %2 scripts not played")
                          .arg(signalName(signal))
-                         .arg(int(jobs.size()) - started));
+                         .arg(options.scripts.size() - started));
         status = worse(status, interruptedStatus(signal));
     }
     if (!options.report.isEmpty()) {
         QString error;
-        if (!mergeJUnitReports(options.report, parts, &error) || !error.isEmpty())
+        if (!mergeJUnitReports(options.report, parts, &error, options.scripts) || !error.isEmpty())
             printError(QStringLiteral("report %1: %2").arg(options.report, error));
     }
     return status;

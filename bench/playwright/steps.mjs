@@ -6,9 +6,11 @@ import path from 'node:path';
 
 const buttonLike = 'input:is([type=submit],[type=button],[type=reset],[type=image])';
 
-// Plays the steps on `page`, the pages being in `pagesDir` (bench/).
-export async function playSteps(page, pagesDir, text, title) {
-  await page.goto(pathToFileURL(path.join(pagesDir, 'player_bench_page1.html')).href);
+// Plays the steps on `page`, the pages being in `pagesDir` (bench/), or at
+// the address `base` when one is given.
+export async function playSteps(page, pagesDir, text, title, base = null) {
+  await page.goto(base ? new URL('player_bench_page1.html', base).href
+                       : pathToFileURL(path.join(pagesDir, 'player_bench_page1.html')).href);
   await page.locator('#f1').fill(text);
   await page.locator('#f2').fill(text);
   await page.locator('[name="f3"]').first().fill(title);

@@ -14,7 +14,7 @@ const title = process.env.BENCH_TITLE ?? '标题';
 
 for (let n = 1; n <= 32; ++n) {
   test(`script ${n}`, async ({ page }) => {
-    await playSteps(page, pages, text, title);
+    await playSteps(page, pages, text, title, process.env.BENCH_BASE);
     expect(await page.title()).toBe(`done ${text}`);
   });
 }
