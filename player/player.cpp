@@ -194,7 +194,8 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         // fresh page, up to --retries more times.
         const int tries = 1 + options.retries;
         ScriptResult played;
-        std::unique_ptr<cdp::PageSession> scriptPage;  // its latest page, but for the first one's
+        // The page of the script's latest try, unless that was `first`.
+        std::unique_ptr<cdp::PageSession> scriptPage;
         for (int attempt = 1; attempt <= tries; ++attempt) {
             automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
             cdp::PageSession* session = first.get();
@@ -267,12 +268,12 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
 // one script at a time). Without endpoints each child launches one browser
 // and plays its share of the scripts in turn there, each in a browser
 // context of its own: a browser's start costs more than most scripts. With
-// endpoints each child plays one script. Each child reports into a JUnit
-// file of its own; its output is shown as one block when it ends. With
-// endpoints, each script goes to the one with the most free capacity; a child whose
-// endpoint is full or silent hands its script back, and it moves to
-// another endpoint with free capacity, or else waits a pause that doubles
-// (as one connection's tries do) and goes wherever there is room then.
+// endpoints each child plays one script, at the endpoint with the most free
+// capacity; a child whose endpoint is full or silent hands its script back,
+// and it moves to another endpoint with free capacity, or else waits a pause
+// that doubles (as one connection's tries do) and goes wherever there is
+// room then. Each child reports into a JUnit file of its own; its output is
+// shown as one block when it ends.
 int playAtOnce(const Options& options) {
     Console console(stdout);
     QTemporaryDir reports;
