@@ -76,6 +76,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption earlierAttempts(QStringLiteral("earlier-attempts"), {},
                                              QStringLiteral("N"));
     const QCommandLineOption headersFromEnvironment(QStringLiteral("headers-from-environment"), {});
+    const QCommandLineOption endpointFromEnvironment(QStringLiteral("endpoint-from-environment"),
+                                                     {});
     parser.addOptions({text,
                        textFile,
                        title,
@@ -102,6 +104,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        earlierWait,
                        earlierAttempts,
                        headersFromEnvironment,
+                       endpointFromEnvironment,
                        partOfRun});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
@@ -190,7 +193,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
         options.headers.push_back({name, value.mid(colon + 1).trimmed().toUtf8()});
     }
-    for (const QString& given : parser.values(connect)) {
+    QStringList connectValues = parser.values(connect);
+    if (parser.isSet(endpointFromEnvironment))
+        connectValues.prepend(qEnvironmentVariable(kChildEndpointVariable));
+    for (const QString& given : connectValues) {
         Endpoint endpoint;
         QString problem;
         if (!parseEndpoint(given, endpoint, problem)) {
@@ -268,7 +274,7 @@ QStringList childArguments(const Options& options, const QStringList& scripts,
     arguments << "--timeout" << QString::number(options.timeoutSeconds, 'g', 17);
     if (options.show) arguments << "--show";
     if (!endpoint.isEmpty()) {
-        arguments << "--connect" << endpoint;
+        arguments << "--endpoint-from-environment";
         if (!options.headers.isEmpty()) arguments << "--headers-from-environment";
         arguments << "--connect-timeout" << QString::number(options.connectTimeoutSeconds, 'g', 17);
         if (options.handBackWhenBusy) arguments << "--hand-back-when-busy";
@@ -287,10 +293,17 @@ QStringList childArguments(const Options& options, const QStringList& scripts,
     return arguments;
 }
 
-QByteArray childHeaders(const Options& options) {
+QProcessEnvironment childEnvironment(const Options& options, const QString& endpoint) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(kChildEndpointVariable));
+    environment.remove(QString::fromLatin1(kChildHeadersVariable));
+    if (!endpoint.isEmpty())
+        environment.insert(QString::fromLatin1(kChildEndpointVariable), endpoint);
     QByteArray lines;
     for (const auto& [name, value] : options.headers) lines += name + ": " + value + "\n";
-    return lines;
+    if (!lines.isEmpty())
+        environment.insert(QString::fromLatin1(kChildHeadersVariable), QString::fromUtf8(lines));
+    return environment;
 }
 
 QString versionText() { return QStringLiteral("scriptplayer 1.0\n"); }

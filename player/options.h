@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -25,9 +26,11 @@ enum ExitStatus : int {
     kEndpointBusy = 75,
 };
 
-// The environment variable in which a --jobs run hands its --header lines
-// to its children: their command lines are visible to every user, an
-// environment only to the user's own processes.
+// The environment variables in which a --jobs run hands the endpoint (its
+// query may hold a token) and the --header lines to its children: their
+// command lines are visible to every user, an environment only to the
+// user's own processes.
+inline constexpr char kChildEndpointVariable[] = "SCRIPTPLAYER_CHILD_ENDPOINT";
 inline constexpr char kChildHeadersVariable[] = "SCRIPTPLAYER_CHILD_HEADERS";
 
 struct Options {
@@ -71,11 +74,11 @@ CommandLine parseCommandLine(const QStringList& arguments);
 
 // The arguments that make a child player play `scripts` in turn as
 // `options` say, at `endpoint` (empty: in a browser that it launches); texts
-// passed by value, so no file is read twice. The headers are not among them:
-// childHeaders() gives them, for kChildHeadersVariable.
+// passed by value, so no file is read twice. The endpoint and the headers
+// are not among them: childEnvironment() holds them.
 QStringList childArguments(const Options& options, const QStringList& scripts,
                            const QString& report, const QString& endpoint = {});
-QByteArray childHeaders(const Options& options);
+QProcessEnvironment childEnvironment(const Options& options, const QString& endpoint);
 
 QString helpText();
 QString versionText();

@@ -378,12 +378,7 @@ int playAtOnce(const Options& options) {
         job.process->setProcessChannelMode(QProcess::MergedChannels);
         job.process->setProgram(QCoreApplication::applicationFilePath());
         job.process->setArguments(childArguments(child, job.scripts, job.report, place.address));
-        if (!options.headers.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kChildHeadersVariable),
-                               QString::fromUtf8(childHeaders(options)));
-            job.process->setProcessEnvironment(environment);
-        }
+        job.process->setProcessEnvironment(childEnvironment(options, place.address));
         QObject::connect(
             job.process.get(), &QProcess::finished,
             [&, index, process = job.process.get()](int code, QProcess::ExitStatus exit) {

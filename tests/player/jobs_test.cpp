@@ -17,6 +17,16 @@ using test_support::readJUnit;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
 
+// The queries of the forms that the jobs.html pages sent.
+std::vector<QUrlQuery> sentForms(const test_support::FixtureServer& server) {
+    std::vector<QUrlQuery> forms;
+    for (const auto& request : server.requests())
+        if (request.target.startsWith("/submit/jobs?"))
+            forms.emplace_back(
+                QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    return forms;
+}
+
 TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
     test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
     ASSERT_NE(server.port(), 0);
@@ -43,10 +53,7 @@ TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
 
     // Six forms were sent, each from the page of the script that filled it.
     QSet<QString> sent;
-    for (const auto& request : server.requests()) {
-        if (!request.target.startsWith("/submit/jobs?")) continue;
-        const QUrlQuery query(
-            QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    for (const QUrlQuery& query : sentForms(server)) {
         EXPECT_EQ(query.queryItemValue("script"), query.queryItemValue("page"));
         sent << query.queryItemValue("script");
     }
@@ -136,10 +143,7 @@ TEST(PlayerJobs, ScriptsInTurnShareOneBrowserButNotAPage) {
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.trimmed().endsWith("2 scripts: 2 played through, 0 failed"));
     int sent = 0;
-    for (const auto& request : server.requests()) {
-        if (!request.target.startsWith("/submit/jobs?")) continue;
-        const QUrlQuery query(
-            QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    for (const QUrlQuery& query : sentForms(server)) {
         EXPECT_EQ(query.queryItemValue("script"), query.queryItemValue("page"));
         ++sent;
     }
@@ -174,12 +178,8 @@ TEST(PlayerJobs, ScriptsSharingABrowserSeeNothingTheOthersLeft) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
         QMap<QString, QString> seen;
-        for (const auto& request : server.requests()) {
-            if (!request.target.startsWith("/submit/jobs?")) continue;
-            const QUrlQuery query(
-                QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+        for (const QUrlQuery& query : sentForms(server))
             seen[query.queryItemValue("page")] = query.queryItemValue("script", QUrl::FullyDecoded);
-        }
         ASSERT_EQ(seen.size(), 4) << run.out.toStdString();
         for (int n = 1; n <= 4; ++n)
             EXPECT_EQ(seen.value(QString::number(n)), QStringLiteral("null;/s%1;c=s%1").arg(n))

@@ -223,21 +223,26 @@ TEST_F(PoolTest, EightScriptsAtOnceAllPlayThroughTheQueue) {
     EXPECT_FALSE(everythingShown(run, report).contains(kToken));
 }
 
-// With --jobs the header that carries the token reaches the pool from each
-// child (else the pool refuses it with 401), and no child's command line,
-// which every user of the machine can read, holds it.
-TEST_F(PoolTest, HeadersReachTheChildrenOffTheirCommandLine) {
+class PoolChildrenTest : public PoolTest, public testing::WithParamInterface<AccessCase> {};
+
+// With --jobs the token, in a header or in the address's query, reaches the
+// pool from each child (else the pool refuses it with 401), and no child's
+// command line, which every user of the machine can read, holds it.
+TEST_P(PoolChildrenTest, TheTokenReachesTheChildrenOffTheirCommandLine) {
+    const AccessCase& c = GetParam();
     QStringList scripts;
     for (int n = 1; n <= 2; ++n)
         scripts << writeScript(dir, QStringLiteral("h%1.ini").arg(n),
                                server().url("/login.html").toStdString() +
                                    "\r\n填表文本|user|0|3\r\n填表文本|pass|0|0\r\n");
     const QString report = dir.filePath("h.xml");
-    test_support::PlayerRunning player(QStringList{"--connect", pool()->address("ws", {}),
-                                                   "--header", "Authorization: Bearer " + kToken,
-                                                   "--jobs", "2", "--text", "x", "--report",
-                                                   report} +
-                                       scripts);
+    QStringList arguments{"--jobs", "2", "--text", "x", "--report", report, "--connect"};
+    if (c.header)
+        arguments << pool()->address(c.scheme, {}) << "--header"
+                  << "Authorization: Bearer " + kToken;
+    else
+        arguments << pool()->address(c.scheme);
+    test_support::PlayerRunning player(arguments + scripts);
     // The two children, while they play.
     QMap<qint64, QByteArray> children;
     const bool seen = test_support::waitFor(
@@ -261,6 +266,11 @@ TEST_F(PoolTest, HeadersReachTheChildrenOffTheirCommandLine) {
     EXPECT_EQ(player.exitCode(), 0) << player.all();
     EXPECT_TRUE(player.out().contains("2 scripts: 2 played through, 0 failed")) << player.all();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pool, PoolChildrenTest,
+                         testing::Values(AccessCase{"HeaderToken", "ws", true},
+                                         AccessCase{"QueryToken", "http", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A pool of one browser without a queue refuses a second connection (HTTP
 // 429): that script moves to the other endpoint, which has room, and plays
