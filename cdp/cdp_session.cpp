@@ -93,14 +93,16 @@ constexpr int kSettleTimeoutMs = 1000;
 }  // namespace
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
-    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
+    std::shared_ptr<CdpConnection> connection, int timeoutMs, const QString& browserContextId) {
     if (!connection) {
         return report(automation::Status(automation::Failure::Disconnected,
                                          QStringLiteral("no browser connection")));
     }
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
-    const automation::Result<QJsonObject> created = connection->call(
-        "Target.createTarget", {{"url", "about:blank"}}, {}, automation::remainingMs(deadline));
+    QJsonObject blank{{"url", "about:blank"}};
+    if (!browserContextId.isEmpty()) blank.insert("browserContextId", browserContextId);
+    const automation::Result<QJsonObject> created =
+        connection->call("Target.createTarget", blank, {}, automation::remainingMs(deadline));
     const auto* target = std::get_if<QJsonObject>(&created);
     if (!target) {
         return report(created.status().withContext(

@@ -60,14 +60,23 @@ EndpointPage openEndpointPage(const Options& options, Console& console,
     for (;;) {
         ++page.attempts;
         console.progress(QStringLiteral("connecting to %1").arg(page.endpoint));
-        auto connected = cdp::PageSession::connect(
-            options.connect, int(std::max<qint64>(1, deadline.remainingTime())), options.headers);
+        qint64 boundOfAttempt = std::max<qint64>(1, deadline.remainingTime());
+        if (options.handBackWhenBusy)
+            boundOfAttempt = std::min<qint64>(boundOfAttempt, kHandBackAfterMs);
+        auto connected =
+            cdp::PageSession::connect(options.connect, int(boundOfAttempt), options.headers);
         page.waitSeconds = clock.nsecsElapsed() / 1e9;
         if (connected.ok()) {
             page.session = std::move(connected.value());
             break;
         }
         page.failure = connected.status();
+        if (options.handBackWhenBusy && !deadline.hasExpired() &&
+            (page.failure.is(automation::Failure::TimedOut) ||
+             cdp::refusedHttpStatus(page.failure) == 429)) {
+            page.busy = true;
+            break;
+        }
         if (page.failure.is(automation::Failure::TimedOut) || deadline.hasExpired()) {
             page.failure =
                 automation::Status(automation::Failure::TimedOut,

@@ -21,6 +21,7 @@ struct EndpointPage {
     QString endpoint;                           // the address, masked
     double waitSeconds = 0;                     // from the first try to the page
     int attempts = 0;                           // connections tried
+    bool busy = false;  // handed back: the endpoint's queue is full, or it took no connection
 };
 
 // Connects to the endpoint that `options` name and opens a page there,
@@ -29,12 +30,16 @@ struct EndpointPage {
 // (HTTP 429) or it has no browser now (502 to 504): such a refusal is tried
 // again after a pause that doubles up to kLongestPauseMs. Nothing listening,
 // and a refusal that trying again cannot mend (401, 403, 404...), end at
-// once. `interrupted` stops the waits
-// when it turns true.
+// once. `interrupted` stops the waits when it turns true.
+// With options.handBackWhenBusy (a --jobs child that another endpoint may
+// serve), a full queue (429), or an endpoint that takes no connection
+// within kHandBackAfterMs, ends the wait at once as `busy`: the parent moves
+// the script or pauses it.
 EndpointPage openEndpointPage(const Options& options, Console& console,
                               const std::function<bool()>& interrupted);
 
 inline constexpr int kFirstPauseMs = 500;
 inline constexpr int kLongestPauseMs = 8000;
+inline constexpr int kHandBackAfterMs = 30000;
 
 }  // namespace player

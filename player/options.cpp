@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace player {
 
@@ -52,6 +53,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption show(QStringLiteral("show"), {});
     const QCommandLineOption connect(QStringLiteral("connect"), {}, QStringLiteral("URL"));
+    const QCommandLineOption endpointsFile(QStringLiteral("endpoints"), {}, QStringLiteral("FILE"));
     const QCommandLineOption header(QStringLiteral("header"), {}, QStringLiteral("NAME:VALUE"));
     const QCommandLineOption connectTimeout(QStringLiteral("connect-timeout"), {},
                                             QStringLiteral("SECONDS"));
@@ -66,10 +68,44 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption durations(QStringLiteral("durations"), {}, QStringLiteral("REPORT"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    parser.addOptions({text,      textFile, title,       titleFile, value,  strict,
-                       timeScale, timeout,  show,        connect,   header, connectTimeout,
-                       browser,   report,   screenshots, keepGoing, jobs,   retries,
-                       durations, help,     version});
+    // Given by the parent of a --jobs run to its children only.
+    const QCommandLineOption partOfRun(QStringLiteral("part-of-run"), {});
+    const QCommandLineOption handBack(QStringLiteral("hand-back-when-busy"), {});
+    const QCommandLineOption earlierWait(QStringLiteral("earlier-wait"), {},
+                                         QStringLiteral("SECONDS"));
+    const QCommandLineOption earlierAttempts(QStringLiteral("earlier-attempts"), {},
+                                             QStringLiteral("N"));
+    const QCommandLineOption headersFromEnvironment(QStringLiteral("headers-from-environment"), {});
+    const QCommandLineOption endpointFromEnvironment(QStringLiteral("endpoint-from-environment"),
+                                                     {});
+    parser.addOptions({text,
+                       textFile,
+                       title,
+                       titleFile,
+                       value,
+                       strict,
+                       timeScale,
+                       timeout,
+                       show,
+                       connect,
+                       header,
+                       connectTimeout,
+                       browser,
+                       report,
+                       screenshots,
+                       keepGoing,
+                       jobs,
+                       retries,
+                       durations,
+                       help,
+                       version,
+                       endpointsFile,
+                       handBack,
+                       earlierWait,
+                       earlierAttempts,
+                       headersFromEnvironment,
+                       endpointFromEnvironment,
+                       partOfRun});
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     if (!parser.parse(QStringList{QStringLiteral("scriptplayer")} + arguments)) {
@@ -82,8 +118,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
     // Each option may be given once: a second value would silently win.
     for (const QCommandLineOption* option :
-         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &connect, &connectTimeout,
-          &browser, &report, &screenshots, &jobs, &retries, &durations}) {
+         {&text, &textFile, &title, &titleFile, &timeScale, &timeout, &endpointsFile,
+          &connectTimeout, &browser, &report, &screenshots, &jobs, &retries, &durations,
+          &earlierWait, &earlierAttempts}) {
         if (parser.values(*option).size() > 1) {
             line.error = QStringLiteral("option '--%1' given more than once")
                              .arg(option->names().constLast());
@@ -137,7 +174,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         !readNumber(parser.value(connectTimeout), "connect-timeout", 0, false,
                     options.connectTimeoutSeconds, line.error))
         return line;
-    for (const QString& value : parser.values(header)) {
+    QStringList headerLines = parser.values(header);
+    if (parser.isSet(headersFromEnvironment))
+        headerLines << qEnvironmentVariable(kChildHeadersVariable)
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& value : headerLines) {
         // "Name: value", as the header line itself reads.
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         const QByteArray name = value.left(colon).trimmed().toLatin1();
@@ -151,6 +192,29 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return line;
         }
         options.headers.push_back({name, value.mid(colon + 1).trimmed().toUtf8()});
+    }
+    QStringList connectValues = parser.values(connect);
+    if (parser.isSet(endpointFromEnvironment))
+        connectValues.prepend(qEnvironmentVariable(kChildEndpointVariable));
+    for (const QString& given : connectValues) {
+        Endpoint endpoint;
+        QString problem;
+        if (!parseEndpoint(given, endpoint, problem)) {
+            line.error = QStringLiteral("invalid --connect: %1").arg(problem);
+            return line;
+        }
+        options.endpoints.push_back(endpoint);
+    }
+    if (parser.isSet(endpointsFile) &&
+        !readEndpointsFile(parser.value(endpointsFile), options.endpoints, line.error))
+        return line;
+    if (!options.endpoints.empty()) options.connect = options.endpoints.front().address;
+    if (!options.endpoints.empty() && !parser.isSet(jobs)) {
+        // As many at once as the endpoints take.
+        int capacities = 0;
+        for (const Endpoint& endpoint : options.endpoints)
+            capacities += std::max(1, endpoint.capacity);
+        options.jobs = std::min(capacities, 64);
     }
     if (parser.isSet(jobs)) {
         bool ok = false;
@@ -171,12 +235,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
     if (parser.isSet(durations)) options.durations = parser.value(durations);
+    options.partOfRun = parser.isSet(partOfRun);
+    options.handBackWhenBusy = parser.isSet(handBack);
+    if (parser.isSet(earlierWait) && !readNumber(parser.value(earlierWait), "earlier-wait", 0, true,
+                                                 options.earlierWaitSeconds, line.error))
+        return line;
+    if (parser.isSet(earlierAttempts))
+        options.earlierAttempts = std::max(0, parser.value(earlierAttempts).toInt());
     options.show = parser.isSet(show);
     options.keepGoing = parser.isSet(keepGoing);
-    if (parser.isSet(connect)) options.connect = parser.value(connect);
     if (parser.isSet(browser)) options.browser = parser.value(browser);
     if (options.connect.isEmpty() && (parser.isSet(header) || parser.isSet(connectTimeout))) {
-        line.error = QStringLiteral("--header and --connect-timeout are for --connect");
+        line.error =
+            QStringLiteral("--header and --connect-timeout are for --connect and --endpoints");
         return line;
     }
     if (options.show && !options.connect.isEmpty()) {
@@ -190,8 +261,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return line;
 }
 
-QStringList childArguments(const Options& options, const QString& script, const QString& report) {
-    QStringList arguments;
+QStringList childArguments(const Options& options, const QStringList& scripts,
+                           const QString& report, const QString& endpoint) {
+    QStringList arguments{"--part-of-run"};
     if (options.text) arguments << "--text" << QString::fromStdString(*options.text);
     if (options.title) arguments << "--title" << QString::fromStdString(*options.title);
     for (const auto& [lineNumber, text] : options.values)
@@ -201,11 +273,14 @@ QStringList childArguments(const Options& options, const QString& script, const 
     arguments << "--time-scale" << QString::number(options.timeScale, 'g', 17);
     arguments << "--timeout" << QString::number(options.timeoutSeconds, 'g', 17);
     if (options.show) arguments << "--show";
-    if (!options.connect.isEmpty()) {
-        arguments << "--connect" << options.connect;
-        for (const auto& [name, value] : options.headers)
-            arguments << "--header" << QString::fromLatin1(name) + ": " + QString::fromUtf8(value);
+    if (!endpoint.isEmpty()) {
+        arguments << "--endpoint-from-environment";
+        if (!options.headers.isEmpty()) arguments << "--headers-from-environment";
         arguments << "--connect-timeout" << QString::number(options.connectTimeoutSeconds, 'g', 17);
+        if (options.handBackWhenBusy) arguments << "--hand-back-when-busy";
+        if (options.earlierAttempts > 0)
+            arguments << "--earlier-wait" << QString::number(options.earlierWaitSeconds, 'g', 17)
+                      << "--earlier-attempts" << QString::number(options.earlierAttempts);
     }
     arguments << "--browser" << options.browser;
     if (!options.screenshotDir.isEmpty())
@@ -214,8 +289,21 @@ QStringList childArguments(const Options& options, const QString& script, const 
     if (options.retries > 0) arguments << "--retries" << QString::number(options.retries);
     arguments << "--report" << report;
     // "--" so that a script named like an option is still a script.
-    arguments << "--" << script;
+    arguments << "--" << scripts;
     return arguments;
+}
+
+QProcessEnvironment childEnvironment(const Options& options, const QString& endpoint) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(kChildEndpointVariable));
+    environment.remove(QString::fromLatin1(kChildHeadersVariable));
+    if (!endpoint.isEmpty())
+        environment.insert(QString::fromLatin1(kChildEndpointVariable), endpoint);
+    QByteArray lines;
+    for (const auto& [name, value] : options.headers) lines += name + ": " + value + "\n";
+    if (!lines.isEmpty())
+        environment.insert(QString::fromLatin1(kChildHeadersVariable), QString::fromUtf8(lines));
+    return environment;
 }
 
 QString versionText() { return QStringLiteral("scriptplayer 1.0\n"); }
@@ -277,6 +365,20 @@ QString helpText() {
         "                           script gets a page of its own there, closed at the end\n"
         "                           ws://HOST:PORT/?token=T (a browser pool; the query\n"
         "                           goes with every request and is shown as ***)\n"
+        "      --connect='URL capacity=N'\n"
+        "                           the same endpoint, taking up to N scripts at once\n"
+        "                           (1 to 64); --connect may be given many times\n"
+        "      --endpoints=FILE     the endpoints in FILE, one a line as --connect takes\n"
+        "                           it (URL, or URL capacity=N); blank lines and lines\n"
+        "                           starting with # are skipped\n"
+        "                           Scripts go to the endpoint with the most free\n"
+        "                           capacity (1 where none is given; a lone endpoint\n"
+        "                           without one takes every --jobs script); without\n"
+        "                           --jobs, as many play at once as the capacities add\n"
+        "                           up to. A script refused with HTTP 429, or whose\n"
+        "                           endpoint takes no connection within 30 s, moves to\n"
+        "                           another endpoint with free capacity, or else waits\n"
+        "                           a growing pause and goes where there is room\n"
         "      --header='NAME: VALUE'\n"
         "                           send this header to the endpoint (repeatable), for\n"
         "                           one that wants its token in one\n"
@@ -291,8 +393,12 @@ QString helpText() {
         "      --screenshot-on-failure=DIR\n"
         "                           save a PNG of the page at each failed step in DIR\n"
         "      --keep-going         go on with the next step after a failed one\n"
-        "  -j, --jobs=N             play up to N scripts at once, each in a player\n"
-        "                           process and browser page of its own (default 1)\n"
+        "  -j, --jobs=N             play up to N scripts at once (default 1): N player\n"
+        "                           processes, each with a browser of its own that\n"
+        "                           plays its share of the scripts in turn, each\n"
+        "                           script in a fresh browser context (cookies and\n"
+        "                           storage of its own); at endpoints, a player\n"
+        "                           process and connection per script\n"
         "      --retries=N          play a failed script again from its start, on a\n"
         "                           fresh page, up to N times; one that then passes\n"
         "                           is reported flaky\n"
@@ -316,7 +422,11 @@ QString helpText() {
         "          Play every script without its pauses and write a JUnit report.\n"
         "  chromium --remote-debugging-port=9222 &\n"
         "  scriptplayer --connect http://127.0.0.1:9222 --jobs 4 dat/*.ini\n"
-        "          Play the scripts, four at once, in a browser already running.\n");
+        "          Play the scripts, four at once, in a browser already running.\n"
+        "  scriptplayer --endpoints pools.txt dat/*.ini\n"
+        "          Play the scripts on the endpoints that pools.txt lists, such as\n"
+        "            ws://10.0.0.5:3000/?token=T capacity=4\n"
+        "            http://10.0.0.6:9222\n");
 }
 
 }  // namespace player

@@ -117,40 +117,86 @@ bool writeJUnitReport(const QString& path, const std::vector<ScriptResult>& resu
     });
 }
 
-bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error) {
+namespace {
+
+// A test suite of a part report: which part, which of its suites, its name.
+struct PartSuite {
+    qsizetype part = 0;
+    int ordinal = 0;
+    QString name;
+    bool written = false;
+};
+
+// Copies the `ordinal`th test suite of the report `bytes` into `xml`.
+void copySuite(QXmlStreamWriter& xml, const QByteArray& bytes, int ordinal) {
+    QXmlStreamReader reader(bytes);
+    int seen = -1;
+    int depth = 0;  // inside the suite: the nesting below it
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (depth == 0 && reader.isStartElement() && reader.name() == QLatin1String("testsuite")) {
+            if (++seen != ordinal) {
+                reader.skipCurrentElement();
+                continue;
+            }
+            depth = 1;
+            xml.writeCurrentToken(reader);
+            continue;
+        }
+        if (depth == 0) continue;
+        if (reader.isStartElement()) ++depth;
+        if (reader.isEndElement()) --depth;
+        xml.writeCurrentToken(reader);
+        if (depth == 0) return;
+    }
+}
+
+}  // namespace
+
+bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error,
+                       const QStringList& scripts) {
     QStringList unreadable;
-    const bool written = writeReport(path, error, [&](QXmlStreamWriter& xml) {
-        for (const QString& part : parts) {
-            QFile input(part);
-            if (!input.open(QIODevice::ReadOnly)) {
-                unreadable << part;
-                continue;
-            }
-            const QByteArray bytes = input.readAll();
-            // A part that is not well-formed to its end is left out whole, so
-            // that it cannot leave the merged report unbalanced.
-            QXmlStreamReader check(bytes);
-            while (!check.atEnd()) check.readNext();
-            if (check.hasError()) {
-                unreadable << part;
-                continue;
-            }
-            QXmlStreamReader reader(bytes);
-            int depth = 0;  // inside a testsuite: the nesting below it
-            while (!reader.atEnd()) {
-                reader.readNext();
-                if (depth == 0 && reader.isStartElement() &&
-                    reader.name() == QLatin1String("testsuite")) {
-                    depth = 1;
-                    xml.writeCurrentToken(reader);
-                    continue;
-                }
-                if (depth == 0) continue;
-                if (reader.isStartElement()) ++depth;
-                if (reader.isEndElement()) --depth;
-                xml.writeCurrentToken(reader);
+    std::vector<QByteArray> contents;
+    std::vector<PartSuite> suites;
+    for (const QString& part : parts) {
+        QFile input(part);
+        if (!input.open(QIODevice::ReadOnly)) {
+            unreadable << part;
+            continue;
+        }
+        const QByteArray bytes = input.readAll();
+        // A part that is not well-formed to its end is left out whole, so
+        // that it cannot leave the merged report unbalanced.
+        QXmlStreamReader check(bytes);
+        std::vector<PartSuite> found;
+        while (!check.atEnd()) {
+            check.readNext();
+            if (check.isStartElement() && check.name() == QLatin1String("testsuite")) {
+                found.push_back(PartSuite{qsizetype(contents.size()), int(found.size()),
+                                          check.attributes().value("name").toString()});
+                check.skipCurrentElement();
             }
         }
+        if (check.hasError()) {
+            unreadable << part;
+            continue;
+        }
+        contents.push_back(bytes);
+        suites.insert(suites.end(), found.begin(), found.end());
+    }
+    const bool written = writeReport(path, error, [&](QXmlStreamWriter& xml) {
+        const auto write = [&](PartSuite& suite) {
+            copySuite(xml, contents[std::size_t(suite.part)], suite.ordinal);
+            suite.written = true;
+        };
+        for (const QString& script : scripts)
+            for (PartSuite& suite : suites)
+                if (!suite.written && suite.name == script) {
+                    write(suite);
+                    break;
+                }
+        for (PartSuite& suite : suites)
+            if (!suite.written) write(suite);
     });
     if (!written) return false;
     if (!unreadable.isEmpty() && error)

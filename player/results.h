@@ -53,8 +53,11 @@ bool writeJUnitReport(const QString& path, const std::vector<ScriptResult>& resu
                       QString* error = nullptr);
 
 // Writes a report whose test suites are taken over from other reports
-// (those of the child players of a --jobs run), in the order given. A
-// report that cannot be read is left out; `error` says which.
-bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error = nullptr);
+// (those of the child players of a --jobs run): in the order of `scripts`
+// (suite names; a name given twice takes its suites in turn), then any
+// others in the order of the parts. A report that cannot be read is left
+// out; `error` says which.
+bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error = nullptr,
+                       const QStringList& scripts = {});
 
 }  // namespace player

@@ -77,6 +77,14 @@ const RefusalCase kRefusals[] = {
       "--value 3=…: line 3 is no 填表文本 or 填表标题 line of the scripts given"}},
     {"TextTwice", "http://a/\r\n", {"--text", "a", "--text-file", "b"}, {"--text"}},
     {"ShowWithConnect", "http://a/\r\n", {"--show", "--connect", "http://127.0.0.1:1"}, {"--show"}},
+    {"BadCapacityOnConnect",
+     "http://a/\r\n",
+     {"--connect", "http://127.0.0.1:1 capacity=65"},
+     {"invalid --connect: invalid 'capacity=65'"}},
+    {"MissingEndpointsFile",
+     "http://a/\r\n",
+     {"--endpoints", "/nonexistent/endpoints.txt"},
+     {"cannot read /nonexistent/endpoints.txt"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Player, RefusalTest, testing::ValuesIn(kRefusals),
@@ -102,13 +110,61 @@ TEST(PlayerCommandLine, ProblemsOfSeveralScriptsAreAllTold) {
     EXPECT_TRUE(run.err.contains("d.ini: no such file"));
 }
 
+struct EndpointsFileCase {
+    const char* label;
+    const char* file;       // the endpoints file's text
+    const char* errorPart;  // after the file's path
+};
+
+class EndpointsFileTest : public testing::TestWithParam<EndpointsFileCase> {};
+
+// A bad line of an endpoints file is a usage error that names the line, and
+// does not show the address (it may hold a token).
+TEST_P(EndpointsFileTest, ABadLineIsAUsageErrorNamingIt) {
+    const EndpointsFileCase& c = GetParam();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("endpoints.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.file);
+    file.close();
+    const auto run = runScriptPlayer(
+        {"--endpoints", file.fileName(), writeScript(dir, "s.ini", "http://a/\r\n")}, 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(file.fileName() + c.errorPart)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("secret")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, EndpointsFileTest,
+    testing::Values(
+        EndpointsFileCase{"NotAnAddress",
+                          "# pools\n\nws://127.0.0.1:1/?token=secret\nftp://h/?token=secret\n",
+                          ":4: not an endpoint address"},
+        EndpointsFileCase{"NoHost", "http:///?token=secret capacity=2\n",
+                          ":1: not an endpoint address"},
+        EndpointsFileCase{"CapacityZero",
+                          "http://127.0.0.1:1\r\nhttp://h:2/?token=secret capacity=0\r\n",
+                          ":2: invalid 'capacity=0': the capacity is 1 to 64"},
+        EndpointsFileCase{"CapacityNotANumber", "http://h:2 capacity=four\n",
+                          ":1: invalid 'capacity=four'"},
+        EndpointsFileCase{"CapacityTwice", "http://h:2 capacity=1 capacity=2\n",
+                          ":1: unexpected 'capacity=2' after the address"},
+        EndpointsFileCase{"UnknownWord", "\n\n\nhttp://h:2/?token=secret weight=3\n",
+                          ":4: unexpected 'weight=3' after the address"},
+        EndpointsFileCase{"OnlyComments", "# none yet\n\n", ": no endpoint in the file"}),
+    [](const testing::TestParamInfo<EndpointsFileCase>& info) {
+        return std::string(info.param.label);
+    });
+
 TEST(PlayerCommandLine, HelpAndVersion) {
     const auto help = runScriptPlayer({"--help"}, 30000);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: scriptplayer [OPTION]... SCRIPT..."));
     for (const char* option :
-         {"--text=", "--title-file=", "--time-scale=", "--timeout=", "--show",
-          "--connect=", "--report=", "--screenshot-on-failure", "--keep-going",
+         {"--text=", "--title-file=", "--time-scale=", "--timeout=", "--show", "--connect=",
+          "capacity=N", "--endpoints=FILE", "--report=", "--screenshot-on-failure", "--keep-going",
           "--jobs=", "--value=LINE=TEXT", "--strict", "--remote-debugging-port", "Exit status"})
         EXPECT_TRUE(help.out.contains(option)) << option;
     const auto version = runScriptPlayer({"--version"}, 30000);

@@ -5,17 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cdp/chromium_launcher.h"
+#include "tests/player/listening_browser.h"
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
@@ -23,71 +18,9 @@
 
 namespace {
 
+using test_support::ListeningBrowser;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
-
-// A headless Chromium with a debugging port that the system chooses.
-class ListeningBrowser {
-public:
-    ListeningBrowser() {
-        QStringList arguments = cdp::ChromiumLauncher::defaultArguments();
-        arguments.removeAll(QStringLiteral("--remote-debugging-pipe"));
-        arguments << "--remote-debugging-address=127.0.0.1"
-                  << "--remote-debugging-port=0"
-                  << "--user-data-dir=" + profile_.path() << "about:blank";
-        process_.setProgram(QStringLiteral("/usr/bin/chromium"));
-        process_.setArguments(arguments);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start();
-        // The browser writes its port and browser address into the profile.
-        QFile active(QDir(profile_.path()).filePath("DevToolsActivePort"));
-        ready_ = test_support::waitFor(
-            [&] {
-                if (!active.open(QIODevice::ReadOnly)) return false;
-                const QList<QByteArray> lines = active.readAll().split('\n');
-                active.close();
-                if (lines.size() < 2 || lines[1].isEmpty()) return false;
-                port_ = lines[0].toUShort();
-                browserPath_ = QString::fromLatin1(lines[1]);
-                return port_ != 0;
-            },
-            30000);
-    }
-    ~ListeningBrowser() { kill(); }
-    void kill() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    [[nodiscard]] quint16 port() const { return ready_ ? port_ : 0; }
-    [[nodiscard]] QString httpAddress() const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(port_);
-    }
-    [[nodiscard]] QString socketAddress() const {
-        return QStringLiteral("ws://127.0.0.1:%1%2").arg(port_).arg(browserPath_);
-    }
-
-    // The addresses of the pages the browser has open now.
-    QStringList pageUrls() {
-        QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(httpAddress() + "/json/list")));
-        if (!test_support::waitFor([&] { return reply->isFinished(); }, 10000))
-            return {"no answer"};
-        QStringList urls;
-        for (const QJsonValue& target : QJsonDocument::fromJson(reply->readAll()).array())
-            if (target.toObject().value("type").toString() == "page")
-                urls << target.toObject().value("url").toString();
-        reply->deleteLater();
-        return urls;
-    }
-
-private:
-    QTemporaryDir profile_;
-    QProcess process_;
-    quint16 port_ = 0;
-    QString browserPath_;
-    bool ready_ = false;
-};
 
 test_support::FixtureServer& server() {
     static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));

@@ -2,6 +2,7 @@
 // one summary and one report at the end.
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -15,6 +16,16 @@ namespace {
 using test_support::readJUnit;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
+
+// The queries of the forms that the jobs.html pages sent.
+std::vector<QUrlQuery> sentForms(const test_support::FixtureServer& server) {
+    std::vector<QUrlQuery> forms;
+    for (const auto& request : server.requests())
+        if (request.target.startsWith("/submit/jobs?"))
+            forms.emplace_back(
+                QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    return forms;
+}
 
 TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
     test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
@@ -42,10 +53,7 @@ TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
 
     // Six forms were sent, each from the page of the script that filled it.
     QSet<QString> sent;
-    for (const auto& request : server.requests()) {
-        if (!request.target.startsWith("/submit/jobs?")) continue;
-        const QUrlQuery query(
-            QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    for (const QUrlQuery& query : sentForms(server)) {
         EXPECT_EQ(query.queryItemValue("script"), query.queryItemValue("page"));
         sent << query.queryItemValue("script");
     }
@@ -135,14 +143,48 @@ TEST(PlayerJobs, ScriptsInTurnShareOneBrowserButNotAPage) {
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.trimmed().endsWith("2 scripts: 2 played through, 0 failed"));
     int sent = 0;
-    for (const auto& request : server.requests()) {
-        if (!request.target.startsWith("/submit/jobs?")) continue;
-        const QUrlQuery query(
-            QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    for (const QUrlQuery& query : sentForms(server)) {
         EXPECT_EQ(query.queryItemValue("script"), query.queryItemValue("page"));
         ++sent;
     }
     EXPECT_EQ(sent, 2);
+}
+
+// Scripts that share a browser (in turn, or the share of one player under
+// --jobs) each play in a browser context of their own: none sees the
+// storage or the cookies that the one before it left on the same site.
+TEST(PlayerJobs, ScriptsSharingABrowserSeeNothingTheOthersLeft) {
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    for (int n = 1; n <= 4; ++n) {
+        // What the page held before the script stored its own, then after.
+        const std::string k = std::to_string(n);
+        scripts << writeScript(
+            dir, QStringLiteral("i%1.ini").arg(n),
+            server.url(QStringLiteral("/jobs.html?n=%1").arg(n)).toStdString() +
+                "\r\n执行脚本|var seen = String(localStorage.getItem('k')) + ';' + "
+                "document.cookie; localStorage.setItem('k', 's" +
+                k + "'); document.cookie = 'c=s" + k +
+                "'; document.getElementById('script').value = seen + '/' + "
+                "localStorage.getItem('k') + ';' + document.cookie|JavaScript|0\r\n"
+                "点击按钮|send|0|0\r\n");
+    }
+    for (const QStringList& jobs : {QStringList{}, QStringList{"--jobs", "2"}}) {
+        SCOPED_TRACE(jobs.join(' ').toStdString());
+        server.clearRequests();
+        const auto run = runScriptPlayer(jobs + scripts, 300000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        QMap<QString, QString> seen;
+        for (const QUrlQuery& query : sentForms(server))
+            seen[query.queryItemValue("page")] = query.queryItemValue("script", QUrl::FullyDecoded);
+        ASSERT_EQ(seen.size(), 4) << run.out.toStdString();
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(seen.value(QString::number(n)), QStringLiteral("null;/s%1;c=s%1").arg(n))
+                << n;
+    }
 }
 
 }  // namespace

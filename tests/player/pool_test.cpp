@@ -13,12 +13,15 @@
 #include <cstdlib>
 
 #include "tests/player/junit_reader.h"
+#include "tests/player/listening_browser.h"
+#include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/player_process.h"
 
 namespace {
 
+using test_support::ListeningBrowser;
 using test_support::readJUnit;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
@@ -44,18 +47,19 @@ public:
 const auto* const kPoolInstalled = testing::AddGlobalTestEnvironment(new PoolInstalled);
 
 // The pool service on a free port of 127.0.0.1, ending each session after
-// `sessionLimitMs`.
+// `sessionLimitMs`, with `concurrent` browsers at once and `queued` places
+// in its queue.
 class BrowserPool {
 public:
-    explicit BrowserPool(int sessionLimitMs = 120000) {
+    explicit BrowserPool(int sessionLimitMs = 120000, int concurrent = 2, int queued = 3) {
         port_ = test_support::FixtureServer::unusedPort();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PLAYWRIGHT_BROWSERS_PATH", QDir(poolFolder()).filePath("browsers"));
         environment.insert("HOST", "127.0.0.1");
         environment.insert("PORT", QString::number(port_));
         environment.insert("TOKEN", kToken);
-        environment.insert("CONCURRENT", "2");
-        environment.insert("QUEUED", "3");
+        environment.insert("CONCURRENT", QString::number(concurrent));
+        environment.insert("QUEUED", QString::number(queued));
         environment.insert("TIMEOUT", QString::number(sessionLimitMs));
         process_.setProcessEnvironment(environment);
         process_.setWorkingDirectory(poolFolder());
@@ -217,6 +221,105 @@ TEST_F(PoolTest, EightScriptsAtOnceAllPlayThroughTheQueue) {
     EXPECT_GT(mostAttempts, 1) << "no script was refused and tried again";
     EXPECT_GE(longestWait, 3.0);
     EXPECT_FALSE(everythingShown(run, report).contains(kToken));
+}
+
+class PoolChildrenTest : public PoolTest, public testing::WithParamInterface<AccessCase> {};
+
+// With --jobs the token, in a header or in the address's query, reaches the
+// pool from each child (else the pool refuses it with 401), and no child's
+// command line, which every user of the machine can read, holds it.
+TEST_P(PoolChildrenTest, TheTokenReachesTheChildrenOffTheirCommandLine) {
+    const AccessCase& c = GetParam();
+    QStringList scripts;
+    for (int n = 1; n <= 2; ++n)
+        scripts << writeScript(dir, QStringLiteral("h%1.ini").arg(n),
+                               server().url("/login.html").toStdString() +
+                                   "\r\n填表文本|user|0|3\r\n填表文本|pass|0|0\r\n");
+    const QString report = dir.filePath("h.xml");
+    QStringList arguments{"--jobs", "2", "--text", "x", "--report", report, "--connect"};
+    if (c.header)
+        arguments << pool()->address(c.scheme, {}) << "--header"
+                  << "Authorization: Bearer " + kToken;
+    else
+        arguments << pool()->address(c.scheme);
+    test_support::PlayerRunning player(arguments + scripts);
+    // The two children, while they play.
+    QMap<qint64, QByteArray> children;
+    const bool seen = test_support::waitFor(
+        [&] {
+            for (const qint64 pid : test_support::descendantsOf(player.pid())) {
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (!cmdline.open(QIODevice::ReadOnly)) continue;
+                const QByteArray arguments = cmdline.readAll();
+                if (arguments.split('\0').value(0).endsWith("/scriptplayer"))
+                    children[pid] = arguments;
+            }
+            return children.size() == 2 || player.ended();
+        },
+        120000);
+    ASSERT_TRUE(seen && children.size() == 2) << player.all();
+    for (const QByteArray& arguments : children) {
+        EXPECT_TRUE(arguments.contains("--report")) << "not a child player";
+        EXPECT_FALSE(arguments.contains(kToken.toUtf8())) << arguments.toStdString();
+    }
+    ASSERT_TRUE(player.waitForEnd(300000));
+    EXPECT_EQ(player.exitCode(), 0) << player.all();
+    EXPECT_TRUE(player.out().contains("2 scripts: 2 played through, 0 failed")) << player.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, PoolChildrenTest,
+                         testing::Values(AccessCase{"HeaderToken", "ws", true},
+                                         AccessCase{"QueryToken", "http", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A pool of one browser without a queue refuses a second connection (HTTP
+// 429): that script moves to the other endpoint, which has room, and plays
+// there. Both endpoints claim room for two, so the third script is sent to
+// the pool while the first holds its browser.
+TEST(PoolFull, ARefusedScriptMovesToAnotherEndpoint) {
+    ASSERT_NE(server().port(), 0);
+    BrowserPool pool(120000, 1, 0);
+    ASSERT_TRUE(pool.ready()) << pool.log();
+    ListeningBrowser browser;
+    ASSERT_NE(browser.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    for (int n = 1; n <= 3; ++n)
+        scripts << writeScript(dir, QStringLiteral("m%1.ini").arg(n),
+                               server().url("/login.html").toStdString() +
+                                   "\r\n填表文本|user|0|4\r\n填表文本|pass|0|0\r\n");
+    const QString report = dir.filePath("m.xml");
+    const auto run = runScriptPlayer(
+        QStringList{"--connect", pool.address("http") + " capacity=2", "--connect",
+                    browser.httpAddress() + " capacity=2", "--text", "x", "--report", report} +
+            scripts,
+        600000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("HTTP 429")) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(": moving to " + browser.httpAddress()), 1) << run.out.toStdString();
+    const auto junit = readJUnit(report);
+    ASSERT_EQ(junit.suites.size(), 3u);
+    int atPool = 0;
+    int moved = 0;
+    for (const auto& suite : junit.suites) {
+        SCOPED_TRACE(suite.name.toStdString());
+        EXPECT_EQ(suite.failures, 0);
+        const QString endpoint = suite.properties.value("endpoint");
+        atPool += endpoint == pool.address("http", "***");
+        // The refused try is counted, and its wait.
+        if (suite.properties.value("connect-attempts").toInt() > 1) {
+            ++moved;
+            EXPECT_EQ(endpoint, browser.httpAddress());
+        }
+    }
+    EXPECT_EQ(atPool, 1);
+    EXPECT_EQ(moved, 1);
+    EXPECT_TRUE(
+        run.out.contains("at " + pool.address("http", "***") + ": 1 script, 1 passed, 0 failed"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("at " + browser.httpAddress() + ": 2 scripts, 2 passed, 0 failed"))
+        << run.out.toStdString();
 }
 
 // A pool that ends sessions sooner than the script takes: the step says that
