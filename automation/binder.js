@@ -656,8 +656,8 @@ function (key) {
     // element collections (every element of one lies in its root's tree)
     // whose elements lie in the document's own tree, which the document's
     // query searches.
-    function addressFilter(collection, item, candidate, needle) {
-        if (item !== collectionItem || collectionLengthOf === undefined || rootOf === undefined ||
+    function addressFilter(collection, candidate, needle) {
+        if (collectionItem === undefined || collectionLengthOf === undefined || rootOf === undefined ||
             selectAll === undefined || nodeListLengthOf === undefined || !canJudgeAddress) {
             return undefined;
         }
@@ -677,11 +677,20 @@ function (key) {
         }
     }
 
-    // Whether the filter leaves `candidate` out: its "href" binds to the
-    // platform's own address of a link, with no member of its own in front,
-    // and the query did not select it. `filter.valid` turns false once a
-    // read may have run the page's own code, which may change the document.
-    function filteredOut(candidate, name, memo, filter) {
+    // Whether the filter leaves `candidate`, at `position` of `collection`,
+    // out: its "href" binds to the platform's own address of a link, with
+    // no member of its own in front, and the query did not select it. Where
+    // the collection's "item" is not the platform's own (the compatibility
+    // layer's, which the binder may have been installed before), the
+    // candidate must be the platform's element at that position. The filter
+    // turns invalid at the first candidate that it cannot judge, since
+    // reading that one may run the page's own code, which may change the
+    // document.
+    function filteredOut(candidate, collection, position, name, memo, filter) {
+        if (filter.checkItem && apply(collectionItem, collection, [position]) !== candidate) {
+            filter.valid = false;
+            return false;
+        }
         const prototype = getPrototypeOf(candidate);
         let judge = prototype === null ? "" : apply(mapGet, memo.judges, [prototype]);
         if (judge === undefined) {
@@ -724,9 +733,9 @@ function (key) {
             if (candidate === null || candidate === undefined) break;
             visited++;
             if (position === first && parts !== undefined && gateName === "" && count >= kFilterFrom) {
-                const kept = addressFilter(collection, item, candidate, needle);
+                const kept = addressFilter(collection, candidate, needle);
                 if (kept !== undefined) {
-                    filter = {kept, valid: true};
+                    filter = {kept, valid: true, checkItem: item !== collectionItem};
                     end = 2147483647;
                 }
             }
@@ -734,7 +743,7 @@ function (key) {
             let text = "";
             if (parts !== undefined) {
                 if (filter !== undefined && filter.valid) {
-                    if (filteredOut(candidate, name, memo, filter)) continue;
+                    if (filteredOut(candidate, collection, position, name, memo, filter)) continue;
                     // Without the filter the read ends where it was asked to.
                     if (!filter.valid && end > first + count) end = position < first + count ? first + count : position + 1;
                 }
