@@ -568,7 +568,8 @@ function (key) {
     //   two hexadecimal digits: only a needle that holds "%" or starts with
     //   a hexadecimal digit can meet such an escape;
     // - the attribute has a tab or a line break (taken out), ":" (a scheme,
-    //   a port), "//" or "\" (a host, rewritten; "\" becomes "/");
+    //   a port), "//" or "\" (a host, rewritten; "\" becomes "/"), or,
+    //   against a file address, "|" (a drive letter's "|" becomes ":");
     // - the needle holds "/" and the attribute a "." or "%2e" segment after
     //   a "/" (taken out with its neighbour; what is joined meets at a "/").
     // The query selects the last three kinds as well, so every link it
@@ -647,6 +648,8 @@ function (key) {
         let selector = "[href*=" + cssString(needle) + " i], [href*=\":\"], [href*=\"//\"], " +
                        "[href*=\"\\5c \"], [href*=\"\\9 \"], [href*=\"\\a \"], [href*=\"\\d \"]";
         if (apply(indexOf, needle, ["/"]) >= 0) selector += ", [href*=\"/.\"], [href*=\"/%\"]";
+        // Against a file address "z|" may be a drive letter, written "z:".
+        if (apply(indexOf, asciiLowered(base), ["file:"]) === 0) selector += ", [href*=\"|\"]";
         return selector;
     }
 
