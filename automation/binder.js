@@ -43,6 +43,10 @@
 //       match rule (a match starts on a character; A to Z match without
 //       regard to case) are left out, see `couldHold`; what is kept is then
 //       compared by the caller as before.
+//       A read of at least `kFilterFrom` links' addresses may go on past
+//       `count` to the end of the collection (visited > count) when the
+//       document's own attribute query tells at once which links can hold
+//       the needle, see `addressFilter`.
 //   "P" pick: the index-th kept candidate of the last batch read on this
 //       collection, the very object whose text was read.
 //
@@ -97,6 +101,16 @@ function (key) {
     const getAttribute = typeof Element === "function" ? Element.prototype.getAttribute : undefined;
     const linkAddressOf = getterOf(typeof HTMLAnchorElement === "function" ? HTMLAnchorElement : undefined, "href");
     const inputAddressOf = getterOf(typeof HTMLInputElement === "function" ? HTMLInputElement : undefined, "src");
+    const SetType = Set;
+    const setAdd = Set.prototype.add;
+    const setHas = Set.prototype.has;
+    const collectionType = typeof HTMLCollection === "function" ? HTMLCollection : undefined;
+    const collectionItem = collectionType !== undefined ? collectionType.prototype.item : undefined;
+    const collectionLengthOf = getterOf(collectionType, "length");
+    const nodeListLengthOf = getterOf(typeof NodeList === "function" ? NodeList : undefined, "length");
+    const nodeListItem = typeof NodeList === "function" ? NodeList.prototype.item : undefined;
+    const rootOf = typeof Node === "function" ? Node.prototype.getRootNode : undefined;
+    const selectAll = typeof Document === "function" ? Document.prototype.querySelectorAll : undefined;
     if (hasOwn(global, key)) return;
 
     const NOT_BOUND = {};
@@ -543,6 +557,156 @@ function (key) {
         }
     }
 
+    // The address filter. The document's attribute query (native, over the
+    // whole document at once) finds the links whose href attribute holds
+    // the needle, A to Z without regard to case; a link whose resolved
+    // address holds the needle while its attribute does not is one of these:
+    // - the needle runs into the part that resolving puts in front of the
+    //   attribute, a prefix of the base address (up to a "/", its query or
+    //   fragment or the whole), see `overlapsBase`;
+    // - the attribute has a character that resolving escapes into "%" and
+    //   two hexadecimal digits: only a needle that holds "%" or starts with
+    //   a hexadecimal digit can meet such an escape;
+    // - the attribute has a tab or a line break (taken out), ":" (a scheme,
+    //   a port), "//" or "\" (a host, rewritten; "\" becomes "/"), or,
+    //   against a file address, "|" (a drive letter's "|" becomes ":");
+    // - the needle holds "/" and the attribute a "." or "%2e" segment after
+    //   a "/" (taken out with its neighbour; what is joined meets at a "/").
+    // The query selects the last three kinds as well, so every link it
+    // leaves out cannot match; resolving keeps every other character of the
+    // attribute as it is.
+    const kFilterFrom = 2048;
+    const hexDigits = "0123456789abcdef";
+
+    function isHexDigit(c) {
+        return (c >= "0" && c <= "9") || (c >= "a" && c <= "f") || (c >= "A" && c <= "F");
+    }
+
+    function asciiLowered(text) {
+        let out = "";
+        for (let i = 0; i < text.length; i++) {
+            const c = text[i];
+            const folded = asciiLower[c];
+            out += folded !== undefined ? folded : c;
+        }
+        return out;
+    }
+
+    // Whether a match of `needle` may start inside the part of the resolved
+    // address that comes from `base`: some prefix of the needle ends a
+    // prefix of the base address that resolving may keep (ending before or
+    // after a "/" of its path, before its query or its fragment, or the
+    // address without its fragment).
+    function overlapsBase(base, needle) {
+        const b = asciiLowered(base);
+        const n = asciiLowered(needle);
+        let end = apply(indexOf, b, ["#"]);
+        if (end < 0) end = b.length;
+        let queryAt = apply(indexOf, b, ["?"]);
+        if (queryAt < 0 || queryAt > end) queryAt = end;
+        const ends = newList();
+        for (let i = 0; i <= end; i++) ends[i] = false;
+        for (let i = 0; i < queryAt; i++) {
+            if (b[i] === "/") ends[i] = ends[i + 1] = true;
+        }
+        ends[queryAt] = ends[end] = true;
+        for (let s = 0; s < end; s++) {
+            let k = 0;
+            while (k < n.length && s + k < end && b[s + k] === n[k]) k++;
+            if (k === n.length) return true;
+            for (let e = s + 1; e <= s + k; e++) {
+                if (ends[e]) return true;
+            }
+        }
+        return false;
+    }
+
+    // A text as a CSS string in double quotes.
+    function cssString(text) {
+        let out = "\"";
+        for (let i = 0; i < text.length; i++) {
+            const c = text[i];
+            const code = apply(charCodeAt, text, [i]);
+            if (code < 32 || code === 127 || c === "\"" || c === "\\") {
+                out += "\\" + hexDigits[code >> 4] + hexDigits[code & 15] + " ";
+            } else {
+                out += c;
+            }
+        }
+        return out + "\"";
+    }
+
+    // The selector of the links that the filter keeps, or undefined when
+    // the needle or the base address does not allow the filter.
+    function addressSelector(needle, base) {
+        if (needle === "" || isHexDigit(needle[0]) || base.length > 4096) return undefined;
+        for (let i = 0; i < needle.length; i++) {
+            const code = apply(charCodeAt, needle, [i]);
+            if (code === 0 || code === 37 || (code >= 0xd800 && code <= 0xdfff)) return undefined;
+        }
+        if (overlapsBase(base, needle)) return undefined;
+        let selector = "[href*=" + cssString(needle) + " i], [href*=\":\"], [href*=\"//\"], " +
+                       "[href*=\"\\5c \"], [href*=\"\\9 \"], [href*=\"\\a \"], [href*=\"\\d \"]";
+        if (apply(indexOf, needle, ["/"]) >= 0) selector += ", [href*=\"/.\"], [href*=\"/%\"]";
+        // Against a file address "z|" may be a drive letter, written "z:".
+        if (apply(indexOf, asciiLowered(base), ["file:"]) === 0) selector += ", [href*=\"|\"]";
+        return selector;
+    }
+
+    // The links of `collection` (the first of them `candidate`) that may
+    // hold `needle` in their resolved address, or undefined when that
+    // cannot be told for all of them at once: only for the platform's own
+    // element collections (every element of one lies in its root's tree)
+    // whose elements lie in the document's own tree, which the document's
+    // query searches.
+    function addressFilter(collection, candidate, needle) {
+        if (collectionItem === undefined || collectionLengthOf === undefined || rootOf === undefined ||
+            selectAll === undefined || nodeListLengthOf === undefined || !canJudgeAddress) {
+            return undefined;
+        }
+        try {
+            apply(collectionLengthOf, collection, []);
+            const document = apply(ownerDocumentOf, candidate, []);
+            if (document === null || apply(rootOf, candidate, []) !== document) return undefined;
+            const selector = addressSelector(needle, apply(baseOf, document, []));
+            if (selector === undefined) return undefined;
+            const found = apply(selectAll, document, [selector]);
+            const kept = new SetType();
+            const n = apply(nodeListLengthOf, found, []);
+            for (let i = 0; i < n; i++) apply(setAdd, kept, [apply(nodeListItem, found, [i])]);
+            return kept;
+        } catch (error) {
+            return undefined;
+        }
+    }
+
+    // Whether the filter leaves `candidate`, at `position` of `collection`,
+    // out: its "href" binds to the platform's own address of a link, with
+    // no member of its own in front, and the query did not select it. Where
+    // the collection's "item" is not the platform's own (the compatibility
+    // layer's, which the binder may have been installed before), the
+    // candidate must be the platform's element at that position. The filter
+    // turns invalid at the first candidate that it cannot judge, since
+    // reading that one may run the page's own code, which may change the
+    // document.
+    function filteredOut(candidate, collection, position, name, memo, filter) {
+        if (filter.checkItem && apply(collectionItem, collection, [position]) !== candidate) {
+            filter.valid = false;
+            return false;
+        }
+        const prototype = getPrototypeOf(candidate);
+        let judge = prototype === null ? "" : apply(mapGet, memo.judges, [prototype]);
+        if (judge === undefined) {
+            judge = judgeOf(prototype, name);
+            apply(mapSet, memo.judges, [prototype, judge]);
+        }
+        if (judge !== "h" || hasOwn(candidate, name)) {
+            filter.valid = false;
+            return false;
+        }
+        return !apply(setHas, filter.kept, [candidate]);
+    }
+
     function batch(collection, name, first, count, gateName, gateValues, needle) {
         if (typeof name !== "string" || typeof first !== "number" || typeof count !== "number" ||
             typeof gateName !== "string" || typeof gateValues !== "object" || gateValues === null ||
@@ -559,8 +723,10 @@ function (key) {
         const out = newList();
         add(out, 0);
         let visited = 0;
-        for (let k = 0; k < count; k++) {
-            const position = first + k;
+        // With the address filter the read goes on to the collection's end.
+        let filter;
+        let end = first + count;
+        for (let position = first; position < end; position++) {
             let candidate;
             try {
                 candidate = apply(item, collection, [position]);
@@ -569,9 +735,21 @@ function (key) {
             }
             if (candidate === null || candidate === undefined) break;
             visited++;
+            if (position === first && parts !== undefined && gateName === "" && count >= kFilterFrom) {
+                const kept = addressFilter(collection, candidate, needle);
+                if (kept !== undefined) {
+                    filter = {kept, valid: true, checkItem: item !== collectionItem};
+                    end = 2147483647;
+                }
+            }
             if (gateName !== "" && !oneOf(textOf(candidate, gateName, cache), gateValues)) continue;
             let text = "";
             if (parts !== undefined) {
+                if (filter !== undefined && filter.valid) {
+                    if (filteredOut(candidate, collection, position, name, memo, filter)) continue;
+                    // Without the filter the read ends where it was asked to.
+                    if (!filter.valid && end > first + count) end = position < first + count ? first + count : position + 1;
+                }
                 if (!couldHold(candidate, name, parts, memo)) continue;
                 text = textOf(candidate, name, cache);
                 if (!holdsRuns(text, parts.runs)) continue;

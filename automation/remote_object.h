@@ -62,7 +62,9 @@ struct Invocation {
 // it under the walks' match rule (text::contains: a match starts on a
 // character, A to Z match without regard to case), and is free to tell so
 // from cheaper reads than the text itself; what it keeps is compared as
-// before. A model that cannot tell keeps them all.
+// before. A model that cannot tell keeps them all. A model that can tell for
+// the whole rest of the collection at once may visit on past `count`, to the
+// collection's end (`visited` then exceeds `count`).
 struct TextBatch {
     std::string_view name;
     std::int32_t first = 0;
@@ -74,7 +76,8 @@ struct TextBatch {
 
 struct TextBatchResult {
     // Candidates visited: fewer than asked when a position gave no candidate
-    // (the collection ended there).
+    // (the collection ended there), more when the model read on (see
+    // TextBatch).
     std::int32_t visited = 0;
     std::vector<std::int32_t> positions;  // the kept candidates, in order
     std::vector<std::string> texts;       // their texts, one for each position

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "automation/automation_value.h"
 #include "automation/binder.h"
@@ -105,12 +106,14 @@ automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
     if (const auto failure = reply.failure()) return *failure;
 
     // [visited, position, text, position, text, ...], positions rising
-    // within the asked range.
+    // within the visited range (which may reach past the asked count, see
+    // TextBatch).
     const QJsonArray answer = std::get<QJsonObject>(reply).value("value").toArray();
     if (answer.isEmpty() || answer.size() % 2 != 1 || !answer.at(0).isDouble())
         return automation::Failure::BadReply;
     const double visited = answer.at(0).toDouble();
-    if (!(visited >= 0 && visited <= batch.count) || visited != std::trunc(visited))
+    const double largest = double(std::numeric_limits<std::int32_t>::max()) - double(batch.first);
+    if (!(visited >= 0 && visited <= largest) || visited != std::trunc(visited))
         return automation::Failure::BadReply;
     automation::TextBatchResult texts;
     texts.visited = static_cast<std::int32_t>(visited);

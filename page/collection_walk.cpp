@@ -235,7 +235,8 @@ std::optional<Found> CollectionWalk::search(const Rule& rule, std::int32_t* coun
             endedAt(first + texts.visited);
             return std::nullopt;
         }
-        first += count;
+        // The model may have read on past the chunk (see TextBatch).
+        first += texts.visited;
         chunk = std::min(chunk * kChunkGrowth, kLargestChunk);
     }
     return std::nullopt;

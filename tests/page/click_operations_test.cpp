@@ -262,6 +262,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, RenderedTextTest,
                                     test_support::walkName(std::get<1>(info.param));
                          });
 
+// The same comparison of resolved addresses where the walk reads thousands
+// of links at once (tests/fixtures/page/many_addresses.html): the page may
+// then tell from the attributes which links can hold the code, and must
+// still click every link whose address holds it once resolved, and the
+// first of them.
+class ManyAddressesTest : public test_support::PageTest,
+                          public testing::WithParamInterface<RenderedCase> {};
+
+TEST_P(ManyAddressesTest, ClicksTheFirstResolvedMatch) {
+    if (onView()) GTEST_SKIP() << "the view's backend reads one link at a time";
+    const RenderedCase& row = GetParam();
+    load(QStringLiteral("many_addresses.html"));
+    const long before = liveObjects();
+    EXPECT_EQ(page.clickLink(row.code, row.codeKind, row.exact), !row.log.empty());
+    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(log(), row.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManyAddressesTest,
+    testing::Values(
+        RenderedCase{"TabTakenOut", Target::Link, "zqvk", 4, false, "tab;"},
+        RenderedCase{"LineBreakTakenOut", Target::Link, "ZQWK", 4, false, "lineBreak;"},
+        RenderedCase{"CodeRunsIntoTheBaseBeforeFragment", Target::Link, "r/#zf", 4, false,
+                     "fragment;"},
+        RenderedCase{"CodeRunsIntoTheBaseDirectory", Target::Link, "r/zp.html", 4, false,
+                     "relative;"},
+        RenderedCase{"CodeRunsIntoTheBaseHost", Target::Link, "xample/zo", 4, false, "rooted;"},
+        RenderedCase{"CodeRunsIntoTheBaseBeforeQuery", Target::Link, "/?zq", 4, false, "query;"},
+        RenderedCase{"WholeAddressOnceResolved", Target::Link, "https://base.example/dir/zqvk.html",
+                     4, true, "tab;"},
+        RenderedCase{"DotSegmentTakenOut", Target::Link, "zq/zv", 4, false, "dotSegment;"},
+        RenderedCase{"EscapedDotSegmentTakenOut", Target::Link, "zq/zw", 4, false,
+                     "escapedDotSegment;"},
+        RenderedCase{"BackslashIsSlash", Target::Link, "zb/zc", 4, false, "backslash;"},
+        RenderedCase{"HostRewritten", Target::Link, ".0.0.1/zh", 4, false, "numericHost;"},
+        RenderedCase{"DefaultPortLeftOut", Target::Link, "zz.example/zport", 4, false,
+                     "defaultPort;"},
+        // An escape of a character that is not ASCII ("é" is "%C3%A9"):
+        // codes with "%" or starting with a hexadecimal digit meet it.
+        RenderedCase{"CodeWithAnEscape", Target::Link, "z%C3%a9", 4, false, "escaped;"},
+        RenderedCase{"CodeStartingInAnEscape", Target::Link, "A9", 4, false, "escaped;"},
+        RenderedCase{"AttributeHoldsTheCode", Target::Link, "#ZLAST", 4, false, "plain;"},
+        RenderedCase{"NoLinkHoldsTheCode", Target::Link, "#znone", 4, false, ""},
+        // document.links would hold the area; the walk is over <a> elements.
+        RenderedCase{"AreaIsNoLink", Target::Link, "#zarea", 4, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A page whose scripts broke the built-ins that a walk could lean on still
 // gets the right click: the binder uses the built-ins it captured first.
 struct BrokenPageCase {
