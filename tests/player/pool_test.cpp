@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/player/endpoint_overlap.h"
 #include "tests/player/junit_reader.h"
 #include "tests/player/listening_browser.h"
 #include "tests/player/player_run.h"
@@ -320,6 +321,48 @@ TEST(PoolFull, ARefusedScriptMovesToAnotherEndpoint) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("at " + browser.httpAddress() + ": 2 scripts, 2 passed, 0 failed"))
         << run.out.toStdString();
+}
+
+// Two pools and a plain browser at once, each with a capacity of its own:
+// every one of them plays, and none ever holds more scripts than it takes.
+TEST(PoolsAndABrowser, EveryEndpointUsedNoneAboveItsCapacity) {
+    ASSERT_NE(server().port(), 0);
+    BrowserPool first;
+    BrowserPool second;
+    ASSERT_TRUE(first.ready()) << first.log();
+    ASSERT_TRUE(second.ready()) << second.log();
+    ListeningBrowser browser;
+    ASSERT_NE(browser.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    for (int n = 1; n <= 7; ++n)
+        scripts << writeScript(dir, QStringLiteral("s%1.ini").arg(n),
+                               server().url("/login.html").toStdString() +
+                                   "\r\n填表文本|user|0|3\r\n填表文本|pass|0|0\r\n");
+    const QString report = dir.filePath("s.xml");
+    const auto run =
+        runScriptPlayer(QStringList{"--connect", first.address("ws") + " capacity=2", "--connect",
+                                    second.address("http") + " capacity=2", "--connect",
+                                    browser.socketAddress(), "--text", "x", "--report", report} +
+                            scripts,
+                        600000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const auto junit = readJUnit(report);
+    ASSERT_EQ(junit.suites.size(), 7u);
+    const QMap<QString, int> capacity{{first.address("ws", "***"), 2},
+                                      {second.address("http", "***"), 2},
+                                      {browser.socketAddress(), 1}};
+    QMap<QString, int> played;
+    for (const auto& suite : junit.suites) {
+        EXPECT_EQ(suite.failures, 0) << suite.name.toStdString();
+        ++played[suite.properties.value("endpoint")];
+    }
+    EXPECT_EQ(played.keys(), capacity.keys()) << run.out.toStdString();
+    const QMap<QString, int> most = test_support::mostAtOncePerEndpoint(junit);
+    for (auto endpoint = capacity.begin(); endpoint != capacity.end(); ++endpoint)
+        EXPECT_LE(most.value(endpoint.key()), endpoint.value()) << endpoint.key().toStdString();
+    EXPECT_FALSE(everythingShown(run, report).contains(kToken));
 }
 
 // A pool that ends sessions sooner than the script takes: the step says that
