@@ -43,6 +43,7 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "platform/widgets/widget_window_system.h"
+#include "tests/support/page_script.h"
 #include "tests/support/synchronous_pick.h"
 
 namespace {
@@ -110,14 +111,7 @@ void runFor(int ms) {
 }
 
 QVariant evaluate(QWebEngineView& view, const QString& expression) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(expression, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    (void)waitUntil([&] { return done; }, 10000);
-    return result;
+    return test_support::evaluateInPage(view, expression, 10000);
 }
 
 // Elements fully inside the view whose middle hits the element itself.

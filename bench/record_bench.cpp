@@ -50,6 +50,7 @@
 #include "app/recorder.h"
 #include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
+#include "tests/support/page_script.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -98,14 +99,7 @@ QString benchPage() {
 }
 
 QVariant evaluate(QWebEngineView& view, const QString& expression) {
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(expression, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    (void)test_support::waitFor([&] { return done; }, 10000);
-    return result;
+    return test_support::evaluateInPage(view, expression, 10000);
 }
 
 QPoint centreOf(QWebEngineView& view, const char* selector) {

@@ -25,6 +25,7 @@
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -58,10 +59,7 @@ protected:
                          [this] { ended_ = true; });
     }
 
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-        return fixtures;
-    }
+    static test_support::FixtureServer& server() { return test_support::playerPages(); }
 
     std::string address(const char* path) {
         return server().url(QLatin1String(path)).toStdString();

@@ -19,6 +19,7 @@
 #include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/page_script.h"
 
 namespace tool_window {
 
@@ -27,20 +28,9 @@ inline QUrl fixtureUrl(const char* relativePath) {
 }
 
 // The value of a page expression in the view's main world; invalid when the
-// page did not answer in time. An answer that comes later goes to an answer
-// of its own, not to this call's frame, which is gone by then.
+// page did not answer in time.
 inline QVariant evaluate(QWebEngineView& view, const QString& expression) {
-    struct Answer {
-        QVariant value;
-        bool done = false;
-    };
-    const auto answer = std::make_shared<Answer>();
-    view.page()->runJavaScript(expression, [answer](const QVariant& value) {
-        answer->value = value;
-        answer->done = true;
-    });
-    (void)test_support::waitFor([&] { return answer->done; }, 5000);
-    return answer->value;
+    return test_support::evaluateInPage(view, expression);
 }
 
 class ToolWindowTest : public test_support::MainWindowFixture {

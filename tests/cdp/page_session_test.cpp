@@ -14,6 +14,7 @@
 #include "cdp/chromium_launcher.h"
 #include "page/web_page.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ protected:
         static std::unique_ptr<PageSession> session;
         return session;
     }
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-        return fixtures;
-    }
+    static test_support::FixtureServer& server() { return test_support::playerPages(); }
 
     void SetUp() override {
         ASSERT_TRUE(first());

@@ -23,15 +23,13 @@
 #include "script/script_format.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 
 namespace {
 
 class ViewPageHostTest : public testing::Test {
 protected:
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-        return fixtures;
-    }
+    static test_support::FixtureServer& server() { return test_support::playerPages(); }
 
     void SetUp() override {
         ASSERT_NE(server().port(), 0);

@@ -15,6 +15,7 @@
 #include "script/companion_file.h"
 #include "tests/player/junit_reader.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -25,10 +26,7 @@ using test_support::writeScript;
 
 class CompanionPlayTest : public testing::Test {
 protected:
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-        return fixtures;
-    }
+    static test_support::FixtureServer& server() { return test_support::playerPages(); }
     void SetUp() override {
         ASSERT_NE(server().port(), 0);
         server().clearRequests();

@@ -14,6 +14,7 @@
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -22,10 +23,7 @@ using test_support::ListeningBrowser;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
 
-test_support::FixtureServer& server() {
-    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-    return fixtures;
-}
+test_support::FixtureServer& server() { return test_support::playerPages(); }
 
 struct EndpointCase {
     const char* label;

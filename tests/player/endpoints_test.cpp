@@ -14,6 +14,7 @@
 #include "tests/player/junit_reader.h"
 #include "tests/player/listening_browser.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -23,10 +24,7 @@ using test_support::readJUnit;
 using test_support::runScriptPlayer;
 using test_support::writeScript;
 
-test_support::FixtureServer& server() {
-    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-    return fixtures;
-}
+test_support::FixtureServer& server() { return test_support::playerPages(); }
 
 struct SpreadCase {
     const char* label;

@@ -11,6 +11,7 @@
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -18,10 +19,7 @@ namespace {
 using test_support::PlayerRunning;
 using test_support::writeScript;
 
-test_support::FixtureServer& server() {
-    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-    return fixtures;
-}
+test_support::FixtureServer& server() { return test_support::playerPages(); }
 
 struct InterruptCase {
     const char* label;

@@ -18,6 +18,7 @@
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 #include "tests/support/x_input.h"
 
@@ -29,10 +30,7 @@ using test_support::writeScript;
 
 class PlayTest : public testing::Test {
 protected:
-    static test_support::FixtureServer& server() {
-        static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-        return fixtures;
-    }
+    static test_support::FixtureServer& server() { return test_support::playerPages(); }
     void SetUp() override {
         ASSERT_NE(server().port(), 0);
         server().clearRequests();

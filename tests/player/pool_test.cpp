@@ -18,6 +18,7 @@
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
+#include "tests/support/player_pages.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -98,10 +99,7 @@ private:
     bool ready_ = false;
 };
 
-test_support::FixtureServer& server() {
-    static test_support::FixtureServer fixtures(QStringLiteral(FIXTURE_DIR "/player"));
-    return fixtures;
-}
+test_support::FixtureServer& server() { return test_support::playerPages(); }
 
 // Everything a run left for people to read.
 QString everythingShown(const test_support::PlayerRun& run, const QString& report) {
