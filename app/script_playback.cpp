@@ -13,7 +13,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,20 +92,22 @@ std::FILE* consoleInto(ScriptPlayback& playback) {
     return fopencookie(&playback, "w", functions);
 }
 
-// The value each fill line of `script` fills in: the one the recorder noted
-// for it where there is one, else what the test button fills. Every fill
-// line gets one, so the player needs no other source.
-player::Companion fillValues(const script::Script& script,
-                             const std::vector<script::CompanionLine>& recorded) {
-    std::map<int, std::string> values;
-    for (const script::CompanionLine& line : recorded)
-        if (line.value) values[line.lineNumber] = *line.value;
+// What the recorder noted for the lines of `script`, as scriptplayer reads
+// it from a companion file: each fill line's value (the one the recorder
+// noted where there is one, else what the test button fills, so the player
+// needs no other source), and the codes that found each recorded line's
+// element then, tried in order when its own code finds nothing.
+player::Companion recordedCompanion(const script::Script& script,
+                                    const std::vector<script::CompanionLine>& recorded) {
     player::Companion companion;
+    for (const script::CompanionLine& line : recorded)
+        companion.lines[line.lineNumber].alternatives = line.alternatives;
     for (const script::Step& step : script.steps) {
         if (step.kind != script::Kind::FillText && step.kind != script::Kind::FillTitle) continue;
-        const auto found = values.find(step.lineNumber);
-        companion.lines[step.lineNumber].value =
-            found != values.end() ? found->second : std::string(kTestFillValue);
+        std::optional<std::string> value;
+        for (const script::CompanionLine& line : recorded)
+            if (line.lineNumber == step.lineNumber) value = line.value;
+        companion.lines[step.lineNumber].value = value ? *value : std::string(kTestFillValue);
     }
     return companion;
 }
@@ -170,7 +172,7 @@ void ScriptPlayback::play(bool withPauses) {
         if (recorder->recording()) recorder->stop();
         recorded = recorder->companionLines(text, true);
     }
-    const player::Companion companion = fillValues(script, recorded);
+    const player::Companion companion = recordedCompanion(script, recorded);
 
     player::Options options;
     options.timeScale = withPauses ? 1.0 : 0.0;

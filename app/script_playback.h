@@ -29,6 +29,8 @@ class MainWindow;
 // A 填表文本 or 填表标题 line fills in the value that the recorder noted for
 // it when it still stands as recorded (Recorder::companionLines, passwords
 // included: they stay in memory), and otherwise what the test button fills.
+// A recorded line whose code finds nothing tries the other codes that found
+// its element when it was recorded, as scriptplayer does with a companion.
 //
 // F5 plays with the pauses, Shift+F5 without them; both are also in the
 // cross-hair's context menu. Recording is stopped before playing starts.

@@ -203,6 +203,51 @@ TEST_F(ScriptPlaybackTest, ARecordedFillLinePlaysTheValueTypedWhenItWasRecorded)
     EXPECT_EQ(field(sent, "pass"), QStringLiteral("测试成功"));
 }
 
+// A button whose id changed since it was recorded is found by a code that
+// found it then, as scriptplayer finds it through the companion.
+TEST_F(ScriptPlaybackTest, ARecordedLineWhoseElementWasRenamedPlaysThroughItsAlternative) {
+    QSignalSpy finished(&view(), &QWebEngineView::loadFinished);
+    view().setUrl(QUrl(QString::fromStdString(address("/renamed.html"))));
+    ASSERT_TRUE(finished.wait(20000));
+    window().setControlText(controls::kScriptBox, "");
+    app::Recorder* recorder = app::recorderOf(window());
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("F9")));
+    ASSERT_TRUE(test_support::waitFor([&] { return recorder->recording(); }, 5000));
+    const QJsonArray box =
+        QJsonDocument::fromJson(evaluate("(() => { const r = document.getElementById('go')"
+                                         ".getBoundingClientRect(); return JSON.stringify("
+                                         "[r.left + r.width / 2, r.top + r.height / 2]); })()")
+                                    .toString()
+                                    .toUtf8())
+            .array();
+    ASSERT_EQ(box.size(), 2);
+    const double zoom = view().zoomFactor();
+    test_support::clickAt(view().mapToGlobal(
+        QPoint(int(box.at(0).toDouble() * zoom), int(box.at(1).toDouble() * zoom))));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            return window().controlText(controls::kScriptBox).find("点击按钮|go|0|") !=
+                   std::string::npos;
+        },
+        15000))
+        << window().controlText(controls::kScriptBox);
+    ASSERT_TRUE(server().waitForRequest("/next.html?word=renamed"));
+    recorder->stop();
+    server().clearRequests();
+
+    ModalAnswers answers({ModalAnswers::ok()});
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("shift+F5")));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(answers.seen().empty()) << answers.seen().front().text.toStdString();
+    EXPECT_EQ(evaluate("String(sessionStorage.getItem('renamedVisits'))").toString(),
+              QStringLiteral("2"))
+        << "the button was not renamed when played";
+    EXPECT_TRUE(server().waitForRequest("/next.html?word=renamed"));
+}
+
 TEST_F(ScriptPlaybackTest, AFailingLineStopsWithTheLineAndThePlayersReason) {
     ModalAnswers answers({ModalAnswers::ok()});
     playWithKey(address("/login.html") +
