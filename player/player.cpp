@@ -96,11 +96,11 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
     double waitSeconds = 0;
     int connectAttempts = 0;
     QElapsedTimer connected;
+    cdp::PageSession::LaunchOptions launch;
+    launch.executable = options.browser;
+    launch.visible = options.show;
     if (options.connect.isEmpty()) {
         console.progress(QStringLiteral("starting %1").arg(options.browser));
-        cdp::PageSession::LaunchOptions launch;
-        launch.executable = options.browser;
-        launch.visible = options.show;
         QElapsedTimer clock;
         clock.start();
         auto opened = cdp::PageSession::launch(launch);
@@ -189,6 +189,20 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
                                         QStringLiteral("interrupted by %1").arg(signalName(signal)),
                                         interruptedStatus(signal)));
             continue;
+        }
+        // A browser of our own that went away during the script before (it
+        // crashed, or was killed) is started again for this one: the loss
+        // costs the script it happened in, not the ones after it.
+        if (index > 0 && first->browser() && !first->browser()->isRunning()) {
+            console.line(QStringLiteral("the browser went away: starting it again"));
+            auto opened = cdp::PageSession::launch(launch);
+            if (opened.ok()) {
+                first = std::move(opened.value());
+                current = first.get();
+            } else {
+                console.line(QStringLiteral("cannot start the browser again: %1")
+                                 .arg(opened.status().message()));
+            }
         }
         // A failed script is played again from its start, each time on a
         // fresh page, up to --retries more times.
