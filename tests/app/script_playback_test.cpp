@@ -234,6 +234,13 @@ TEST_F(ScriptPlaybackTest, ARecordedLineWhoseElementWasRenamedPlaysThroughItsAlt
         15000))
         << window().controlText(controls::kScriptBox);
     ASSERT_TRUE(server().waitForRequest("/next.html?word=renamed"));
+    // The page the click led to is shown, as a user sees it before F5.
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            return view().url().path() == QStringLiteral("/next.html") &&
+                   evaluate("document.readyState").toString() == QStringLiteral("complete");
+        },
+        20000));
     recorder->stop();
     server().clearRequests();
 
