@@ -42,13 +42,18 @@ inline bool processRuns(qint64 pid) {
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+// The command line of process `pid`, its arguments separated by NUL; empty
+// once it has gone. A process forked but not yet started shows its parent's.
+inline QByteArray commandLineOf(qint64 pid) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+}
+
 // The --user-data-dir folders that the processes `pids` were started with.
 inline QSet<QString> profileFoldersOf(const QList<qint64>& pids) {
     QSet<QString> folders;
     for (qint64 pid : pids) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& argument : cmdline.readAll().split('\0'))
+        for (const QByteArray& argument : commandLineOf(pid).split('\0'))
             if (argument.startsWith("--user-data-dir="))
                 folders << QString::fromLocal8Bit(argument.mid(16));
     }

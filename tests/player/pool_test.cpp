@@ -242,15 +242,16 @@ TEST_P(PoolChildrenTest, TheTokenReachesTheChildrenOffTheirCommandLine) {
     else
         arguments << pool()->address(c.scheme);
     test_support::PlayerRunning player(arguments + scripts);
-    // The two children, while they play.
+    // The two children, while they play. A child forked but not yet started
+    // still shows its parent's command line, so that one is not a child's.
+    const QByteArray parentArguments = test_support::commandLineOf(player.pid());
     QMap<qint64, QByteArray> children;
     const bool seen = test_support::waitFor(
         [&] {
             for (const qint64 pid : test_support::descendantsOf(player.pid())) {
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-                if (!cmdline.open(QIODevice::ReadOnly)) continue;
-                const QByteArray arguments = cmdline.readAll();
-                if (arguments.split('\0').value(0).endsWith("/scriptplayer"))
+                const QByteArray arguments = test_support::commandLineOf(pid);
+                if (arguments.split('\0').value(0).endsWith("/scriptplayer") &&
+                    arguments != parentArguments)
                     children[pid] = arguments;
             }
             return children.size() == 2 || player.ended();
