@@ -93,6 +93,7 @@ def main():
                 '--disable-quic', '--no-first-run', '--no-default-browser-check',
                 '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', '--disable-extensions', '--mute-audio',
+                '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
                 f'--user-data-dir={profile}', '--dump-dom', page]
 
     commands = {

@@ -93,14 +93,13 @@ constexpr int kSettleTimeoutMs = 1000;
 }  // namespace
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
-    std::shared_ptr<CdpConnection> connection, int timeoutMs, const QString& browserContextId) {
+    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
     if (!connection) {
         return report(automation::Status(automation::Failure::Disconnected,
                                          QStringLiteral("no browser connection")));
     }
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
-    QJsonObject blank{{"url", "about:blank"}};
-    if (!browserContextId.isEmpty()) blank.insert("browserContextId", browserContextId);
+    const QJsonObject blank{{"url", "about:blank"}};
     const automation::Result<QJsonObject> created =
         connection->call("Target.createTarget", blank, {}, automation::remainingMs(deadline));
     const auto* target = std::get_if<QJsonObject>(&created);

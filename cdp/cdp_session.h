@@ -27,12 +27,9 @@ public:
     // Creates a blank page target on a browser-level connection and attaches
     // to it. A failure says why when the browser does not finish that within
     // `timeoutMs`, which bounds the whole set-up (< 0: each step the
-    // connection's default). With `browserContextId` the page is made in
-    // that browser context (Target.createBrowserContext) instead of the
-    // default one.
+    // connection's default).
     static automation::Result<std::shared_ptr<CdpSession>> createPage(
-        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1,
-        const QString& browserContextId = {});
+        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1);
     // Uses a connection to a page endpoint (ws://.../devtools/page/<id>); the
     // set-up takes at most `timeoutMs` in all.
     static automation::Result<std::shared_ptr<CdpSession>> forPageEndpoint(

@@ -48,6 +48,9 @@ QStringList ChromiumLauncher::defaultArguments() {
             "--disable-sync",
             "--disable-extensions",
             "--mute-audio",
+            // A headless browser still loads the address bar's suggestion
+            // pages at its start, a renderer's worth of work nobody sees.
+            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
             "--remote-debugging-pipe"};
 }
 

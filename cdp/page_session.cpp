@@ -97,51 +97,11 @@ automation::Status PageSession::prepare() {
     return {};
 }
 
-// A browser context that pages share; disposed of (with everything that its
-// pages stored) when the last of them has closed.
-class PageSession::BrowserContext {
-public:
-    BrowserContext(std::shared_ptr<CdpConnection> connection, QString id)
-        : connection_(std::move(connection)), id_(std::move(id)) {}
-    ~BrowserContext() {
-        if (connection_->isConnected())
-            connection_->post("Target.disposeBrowserContext", {{"browserContextId", id_}});
-    }
-    BrowserContext(const BrowserContext&) = delete;
-    BrowserContext& operator=(const BrowserContext&) = delete;
-    [[nodiscard]] const QString& id() const { return id_; }
-
-private:
-    std::shared_ptr<CdpConnection> connection_;
-    QString id_;
-};
-
 automation::Result<std::unique_ptr<PageSession>> PageSession::openAnotherPage() {
     if (!isConnected() || session_->sessionId().isEmpty())
         return fail(
             Status(Failure::Disconnected, QStringLiteral("no browser to open another page in")));
-    auto page = ownNewPage(browser_, CdpSession::createPage(session_->sharedConnection(), -1,
-                                                            context_ ? context_->id() : QString()));
-    if (page.ok()) page.value()->context_ = context_;
-    return page;
-}
-
-automation::Result<std::unique_ptr<PageSession>> PageSession::openIsolatedPage() {
-    if (!isConnected() || session_->sessionId().isEmpty())
-        return fail(
-            Status(Failure::Disconnected, QStringLiteral("no browser to open another page in")));
-    const std::shared_ptr<CdpConnection> connection = session_->sharedConnection();
-    const automation::Result<QJsonObject> created =
-        connection->call("Target.createBrowserContext", {{"disposeOnDetach", true}});
-    const auto* context = std::get_if<QJsonObject>(&created);
-    if (!context)
-        return fail(created.status().withContext(
-            QStringLiteral("the browser made no browser context for another page")));
-    auto shared =
-        std::make_shared<BrowserContext>(connection, context->value("browserContextId").toString());
-    auto page = ownNewPage(browser_, CdpSession::createPage(connection, -1, shared->id()));
-    if (page.ok()) page.value()->context_ = std::move(shared);
-    return page;
+    return ownNewPage(browser_, CdpSession::createPage(session_->sharedConnection()));
 }
 
 automation::Result<std::unique_ptr<PageSession>> PageSession::ownNewPage(
@@ -171,7 +131,6 @@ void PageSession::close() {
         if (ownsPage_ && !stopsBrowser && session_->isConnected()) session_->closePage();
         session_.reset();
     }
-    context_.reset();
     if (stopsBrowser) browser_->stop();
     browser_.reset();
 }

@@ -78,12 +78,6 @@ public:
     // the browser opens no page.
     automation::Result<std::unique_ptr<PageSession>> openAnotherPage();
 
-    // Another page in a browser context of its own in the same browser: its
-    // own cookies, storage and cache, so that what one script left there
-    // cannot be seen by the next. Pages opened from it by openAnotherPage()
-    // share that context; it goes when the last of them closes.
-    automation::Result<std::unique_ptr<PageSession>> openIsolatedPage();
-
     ~PageSession() override;
     PageSession(const PageSession&) = delete;
     PageSession& operator=(const PageSession&) = delete;
@@ -132,9 +126,7 @@ private:
         automation::Result<std::shared_ptr<CdpSession>> session);
     automation::Status prepare();
 
-    class BrowserContext;
     std::shared_ptr<ChromiumLauncher> browser_;
-    std::shared_ptr<BrowserContext> context_;  // none: the browser's default context
     std::shared_ptr<CdpSession> session_;
     bool ownsPage_ = false;
 };

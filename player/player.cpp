@@ -20,6 +20,7 @@
 
 #include "cdp/cdp_connection.h"
 #include "cdp/chromium_launcher.h"
+#include "cdp/context_sweep.h"
 #include "cdp/endpoint.h"
 #include "cdp/page_session.h"
 #include "player/companion.h"
@@ -180,6 +181,18 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
     }
     ScriptPlayer player(options, console);
     if (connected.isValid()) player.setEndpointSession(&connected);
+    // Scripts that take turns in a browser of our own each get a page of
+    // their own in its one context, swept of what the scripts before left
+    // (pages, cookies, cache, storage): as clean as a new browser context,
+    // which costs several times as much. `first` keeps its blank page.
+    std::unique_ptr<cdp::ContextSweep> sweep;
+    const auto watchContext = [&] {
+        auto watched = cdp::ContextSweep::watch(first->session().sharedConnection());
+        sweep = watched.ok() ? std::move(watched.value()) : nullptr;
+        return watched.status();
+    };
+    automation::Status watching;
+    if (first->browser() && scripts.size() > 1) watching = watchContext();
     std::vector<ScriptResult> results;
     int status = kAllDone;
     for (std::size_t index = 0; index < scripts.size(); ++index) {
@@ -199,6 +212,7 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
             if (opened.ok()) {
                 first = std::move(opened.value());
                 current = first.get();
+                if (sweep) watching = watchContext();
             } else {
                 console.line(QStringLiteral("cannot start the browser again: %1")
                                  .arg(opened.status().message()));
@@ -213,14 +227,23 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         for (int attempt = 1; attempt <= tries; ++attempt) {
             automation::Result<std::unique_ptr<cdp::PageSession>> another = nullptr;
             cdp::PageSession* session = first.get();
-            if (index > 0 || attempt > 1) {
-                // In a browser of our own each script gets a browser context
-                // of its own (cookies, storage, cache: nothing that the one
-                // before left), and its replays stay in it. An endpoint's
-                // browser gets pages only, as it may not allow more.
+            if (attempt == 1 && (sweep || !watching.ok())) {
+                // Each script starts from a swept context, as from a new
+                // one; its replays keep what its earlier tries left, on a
+                // fresh page.
+                scriptPage.reset();
+                automation::Status swept =
+                    !watching.ok()
+                        ? watching
+                        : sweep->sweep(first->session(), cdp::CdpConnection::kDefaultTimeoutMs);
+                another = swept.ok() ? first->openAnotherPage()
+                                     : swept.withContext(QStringLiteral("no clean page"));
+                session = another.ok() ? another.value().get() : nullptr;
+            } else if (index > 0 || attempt > 1) {
+                // An endpoint's browser gets pages only, as it may not allow
+                // more than one context to a connection.
                 cdp::PageSession* from = scriptPage ? scriptPage.get() : first.get();
-                another = attempt == 1 && first->browser() ? first->openIsolatedPage()
-                                                           : from->openAnotherPage();
+                another = from->openAnotherPage();
                 session = another.ok() ? another.value().get() : nullptr;
             }
             if (!session) {

@@ -70,31 +70,6 @@ protected:
     long liveBefore = 0;
 };
 
-// A page in a browser context of its own sees nothing that pages of the
-// browser's default context stored for the same site; a page opened from
-// it shares its context.
-TEST_F(PageSessionTest, AnIsolatedPageHasStorageOfItsOwn) {
-    const auto stored = [](PageSession& on) {
-        auto value = on.session().evaluate(
-            QStringLiteral("String(localStorage.getItem('k')) + ';' + document.cookie"));
-        const auto* json = std::get_if<QJsonValue>(&value);
-        return json ? json->toString() : QStringLiteral("no answer");
-    };
-    open("/login.html");
-    evaluate("localStorage.setItem('k', 'default'); document.cookie = 'c=default'");
-    auto isolated = first()->openIsolatedPage();
-    ASSERT_TRUE(isolated.ok()) << isolated.status().toString().toStdString();
-    ASSERT_TRUE(isolated.value()->navigate(url("/login.html")).ok());
-    EXPECT_EQ(stored(*isolated.value()), "null;");
-    isolated.value()->session().evaluate(
-        QStringLiteral("localStorage.setItem('k', 'own'); document.cookie = 'c=own'"));
-    auto sibling = isolated.value()->openAnotherPage();
-    ASSERT_TRUE(sibling.ok()) << sibling.status().toString().toStdString();
-    ASSERT_TRUE(sibling.value()->navigate(url("/login.html")).ok());
-    EXPECT_EQ(stored(*sibling.value()), "own;c=own");
-    EXPECT_EQ(stored(*session), "default;c=default");
-}
-
 TEST_F(PageSessionTest, OpensAPageWithTheCompatibilityLayerAndBindsItsDocument) {
     open("/login.html");
     EXPECT_EQ(title(), "login");

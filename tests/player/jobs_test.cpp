@@ -151,7 +151,7 @@ TEST(PlayerJobs, ScriptsInTurnShareOneBrowserButNotAPage) {
 }
 
 // Scripts that share a browser (in turn, or the share of one player under
-// --jobs) each play in a browser context of their own: none sees the
+// --jobs) each play on a swept page: none sees the
 // storage or the cookies that the one before it left on the same site.
 TEST(PlayerJobs, ScriptsSharingABrowserSeeNothingTheOthersLeft) {
     test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
@@ -184,6 +184,34 @@ TEST(PlayerJobs, ScriptsSharingABrowserSeeNothingTheOthersLeft) {
         for (int n = 1; n <= 4; ++n)
             EXPECT_EQ(seen.value(QString::number(n)), QStringLiteral("null;/s%1;c=s%1").arg(n))
                 << n;
+    }
+}
+
+// Scripts in turn in one browser: what a frame of another site stored
+// (storage of its own, in a process of its own) is gone before the next
+// script starts.
+TEST(PlayerJobs, NoFrameStorageOutlivesItsScript) {
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    for (int n = 1; n <= 3; ++n)
+        scripts << writeScript(
+            dir, QStringLiteral("l%1.ini").arg(n),
+            server.url(QStringLiteral("/leftovers.html?n=%1").arg(n)).toStdString() +
+                "\r\n点击按钮|send|0|0\r\n");
+    const auto run = runScriptPlayer(scripts, 300000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    for (int n = 1; n <= 3; ++n) {
+        const auto beacon =
+            server.waitForRequest(QStringLiteral("/frame-saw?n=%1&").arg(n).toUtf8(), 10000);
+        ASSERT_TRUE(beacon) << "no frame in script " << n;
+        const QByteArray& target = beacon->target;
+        EXPECT_EQ(QUrlQuery(QString::fromUtf8(target.mid(target.indexOf('?') + 1)))
+                      .queryItemValue("seen", QUrl::FullyDecoded),
+                  QStringLiteral("null"))
+            << "script " << n;
     }
 }
 

@@ -242,16 +242,16 @@ TEST_P(PoolChildrenTest, TheTokenReachesTheChildrenOffTheirCommandLine) {
     else
         arguments << pool()->address(c.scheme);
     test_support::PlayerRunning player(arguments + scripts);
-    // The two children, while they play. A child forked but not yet started
-    // still shows its parent's command line, so that one is not a child's.
-    const QByteArray parentArguments = test_support::commandLineOf(player.pid());
+    // The two children, while they play: players whose scripts follow "--",
+    // as only a child's do (a child forked but not yet started still shows
+    // its parent's command line).
     QMap<qint64, QByteArray> children;
     const bool seen = test_support::waitFor(
         [&] {
             for (const qint64 pid : test_support::descendantsOf(player.pid())) {
                 const QByteArray arguments = test_support::commandLineOf(pid);
                 if (arguments.split('\0').value(0).endsWith("/scriptplayer") &&
-                    arguments != parentArguments)
+                    arguments.contains(QByteArray("\0--\0", 4)))
                     children[pid] = arguments;
             }
             return children.size() == 2 || player.ended();
