@@ -47,6 +47,11 @@
 //       `count` to the end of the collection (visited > count) when the
 //       document's own attribute query tells at once which links can hold
 //       the needle, see `addressFilter`.
+//       With `passOver` (a count), that many of the candidates it would keep
+//       are passed over, only counted, and the read ends at the next one it
+//       keeps; it then answers [visited, passed over, position, text] (no
+//       pair when none was kept), so a walk for the n-th candidate through
+//       the gate gets one answer instead of n.
 //   "P" pick: the index-th kept candidate of the last batch read on this
 //       collection, the very object whose text was read.
 //
@@ -707,10 +712,11 @@ function (key) {
         return !apply(setHas, filter.kept, [candidate]);
     }
 
-    function batch(collection, name, first, count, gateName, gateValues, needle) {
+    function batch(collection, name, first, count, gateName, gateValues, needle, passOver) {
         if (typeof name !== "string" || typeof first !== "number" || typeof count !== "number" ||
             typeof gateName !== "string" || typeof gateValues !== "object" || gateValues === null ||
-            (needle !== undefined && typeof needle !== "string")) {
+            (needle !== undefined && typeof needle !== "string") ||
+            (passOver !== undefined && !(typeof passOver === "number" && passOver >= 0))) {
             throw FAILED;
         }
         const parts = needle === undefined || name === "" ? undefined : needleParts(needle);
@@ -722,6 +728,11 @@ function (key) {
         const kept = newList();
         const out = newList();
         add(out, 0);
+        if (passOver !== undefined) add(out, 0);
+        let passed = 0;
+        // The gate's verdict on each text seen in this call: a collection's
+        // candidates tend to have few distinct gate texts.
+        const verdicts = new MapType();
         let visited = 0;
         // With the address filter the read goes on to the collection's end.
         let filter;
@@ -742,7 +753,15 @@ function (key) {
                     end = 2147483647;
                 }
             }
-            if (gateName !== "" && !oneOf(textOf(candidate, gateName, cache), gateValues)) continue;
+            if (gateName !== "") {
+                const gate = textOf(candidate, gateName, cache);
+                let verdict = apply(mapGet, verdicts, [gate]);
+                if (verdict === undefined) {
+                    verdict = oneOf(gate, gateValues);
+                    apply(mapSet, verdicts, [gate, verdict]);
+                }
+                if (!verdict) continue;
+            }
             let text = "";
             if (parts !== undefined) {
                 if (filter !== undefined && filter.valid) {
@@ -756,11 +775,17 @@ function (key) {
             } else if (name !== "") {
                 text = textOf(candidate, name, cache);
             }
+            if (passOver !== undefined && passed < passOver) {
+                passed++;
+                continue;
+            }
             add(kept, candidate);
             add(out, position);
             add(out, text);
+            if (passOver !== undefined) break;
         }
         out[0] = visited;
+        if (passOver !== undefined) out[1] = passed;
         apply(weakSet, lastBatch, [collection, kept]);
         return out;
     }
@@ -777,7 +802,7 @@ function (key) {
         let result;
         try {
             if (typeof name === "function") result = apply(name, target, args);
-            else if (kinds === "B") result = batch(target, name, args[0], args[1], args[2], args[3], args[4]);
+            else if (kinds === "B") result = batch(target, name, args[0], args[1], args[2], args[3], args[4], args[5]);
             else if (kinds === "P") result = pick(target, args[0]);
             else result = invoke(target, name, kinds, args, undefined);
             return convert(result, wanted);

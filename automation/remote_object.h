@@ -65,6 +65,12 @@ struct Invocation {
 // before. A model that cannot tell keeps them all. A model that can tell for
 // the whole rest of the collection at once may visit on past `count`, to the
 // collection's end (`visited` then exceeds `count`).
+//
+// With `passOver`, the model may pass over that many of the candidates it
+// would keep, counting them in `passedOver` instead of answering them, and
+// end the read at the next one it keeps (`visited` then stops there). A
+// walk that wants the n-th candidate through the gate so needs no answer for
+// the ones in front of it. A model that does not pass over answers them all.
 struct TextBatch {
     std::string_view name;
     std::int32_t first = 0;
@@ -72,6 +78,7 @@ struct TextBatch {
     std::string_view gateName;
     std::span<const std::string_view> gateValues;
     std::optional<std::string_view> needle = std::nullopt;
+    std::optional<std::int32_t> passOver = std::nullopt;
 };
 
 struct TextBatchResult {
@@ -81,6 +88,7 @@ struct TextBatchResult {
     std::int32_t visited = 0;
     std::vector<std::int32_t> positions;  // the kept candidates, in order
     std::vector<std::string> texts;       // their texts, one for each position
+    std::int32_t passedOver = 0;          // kept candidates not answered (see passOver)
 };
 
 // One object living in some object model (a browser's page, or a test model).

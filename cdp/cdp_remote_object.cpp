@@ -101,15 +101,22 @@ automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
     if (batch.needle) {
         head.append(QJsonObject{
             {"value", QString::fromUtf8(batch.needle->data(), qsizetype(batch.needle->size()))}});
+    } else if (batch.passOver) {
+        head.append(QJsonObject{});  // no needle: undefined
+    }
+    if (batch.passOver) {
+        if (*batch.passOver < 0) return automation::Failure::Threw;
+        head.append(QJsonObject{{"value", *batch.passOver}});
     }
     auto reply = callRaw(automation::binder::callFunction(), head, {}, true);
     if (const auto failure = reply.failure()) return *failure;
 
     // [visited, position, text, position, text, ...], positions rising
     // within the visited range (which may reach past the asked count, see
-    // TextBatch).
+    // TextBatch); with passOver, [visited, passed over, position, text, ...].
     const QJsonArray answer = std::get<QJsonObject>(reply).value("value").toArray();
-    if (answer.isEmpty() || answer.size() % 2 != 1 || !answer.at(0).isDouble())
+    const qsizetype headSize = batch.passOver ? 2 : 1;
+    if (answer.size() < headSize || answer.size() % 2 != headSize % 2 || !answer.at(0).isDouble())
         return automation::Failure::BadReply;
     const double visited = answer.at(0).toDouble();
     const double largest = double(std::numeric_limits<std::int32_t>::max()) - double(batch.first);
@@ -117,12 +124,19 @@ automation::Result<automation::TextBatchResult> CdpRemoteObject::readTexts(
         return automation::Failure::BadReply;
     automation::TextBatchResult texts;
     texts.visited = static_cast<std::int32_t>(visited);
-    const qsizetype kept = answer.size() / 2;
+    if (batch.passOver) {
+        const double passed = answer.at(1).isDouble() ? answer.at(1).toDouble() : -1;
+        if (!(passed >= 0 && passed <= visited && passed <= double(*batch.passOver)) ||
+            passed != std::trunc(passed))
+            return automation::Failure::BadReply;
+        texts.passedOver = static_cast<std::int32_t>(passed);
+    }
+    const qsizetype kept = (answer.size() - headSize) / 2;
     texts.positions.reserve(std::size_t(kept));
     texts.texts.reserve(std::size_t(kept));
     std::int64_t previous = std::int64_t{batch.first} - 1;
     const std::int64_t end = std::int64_t{batch.first} + texts.visited;
-    for (qsizetype i = 1; i < answer.size(); i += 2) {
+    for (qsizetype i = headSize; i < answer.size(); i += 2) {
         const QJsonValue position = answer.at(i);
         const QJsonValue text = answer.at(i + 1);
         if (!position.isDouble() || !text.isString()) return automation::Failure::BadReply;

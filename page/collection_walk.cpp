@@ -100,8 +100,9 @@ void CollectionWalk::endedAt(std::int32_t position) {
 
 // With `counted` given, every candidate that passes is counted there and the
 // walk goes on to the end; without, the first one ends it.
-std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t from,
-                                                  std::int32_t* counted) {
+std::optional<Found> CollectionWalk::findOneByOne(
+    const Rule& rule, std::int32_t from, std::int32_t* counted,
+    const std::function<bool(std::string_view)>& passes) {
     for (std::int32_t position = from; position < length_; ++position) {
         if (pastDeadline(position)) return std::nullopt;
         auto fetched =
@@ -133,14 +134,14 @@ std::optional<Found> CollectionWalk::findOneByOne(const Rule& rule, std::int32_t
             if (!passesGate(rule, *gate)) continue;
         }
         std::optional<std::string> text = std::string();
-        if (!rule.property.empty()) {
+        if (!rule.property.empty() && rule.nth <= 0) {
             text = textOrEmpty(automation::readTextChecked(*candidate, rule.property), fatal);
             if (!text) {
                 stop(*fatal, position);
                 return std::nullopt;
             }
         }
-        if (!rule.matches(*text)) continue;
+        if (!passes(*text)) continue;
         if (counted == nullptr) return Found{position, std::move(*candidate)};
         ++*counted;
     }
@@ -186,12 +187,27 @@ std::optional<Found> CollectionWalk::search(const Rule& rule, std::int32_t* coun
     // The length could not be read: status_ has why.
     if (stopped_ || (length_ == 0 && !status_.ok())) return std::nullopt;
     status_ = {};
-    std::int32_t chunk = kFirstChunk;
+    // Candidates through the gate so far, for a walk to the nth of them.
+    const bool byCount = rule.nth > 0;
+    std::int32_t seen = 0;
+    const std::function<bool(std::string_view)> passes =
+        byCount ? std::function<bool(std::string_view)>(
+                      [&seen, &rule](std::string_view) { return ++seen == rule.nth; })
+                : rule.matches;
+    // The nth candidate through the gate lies at position nth - 1 or later:
+    // a walk to it reads at least that many whatever the chunks.
+    std::int32_t chunk = byCount ? std::clamp(rule.nth, kFirstChunk, kLargestChunk) : kFirstChunk;
     for (std::int32_t first = 0; first < length_ && !stopped_;) {
         if (pastDeadline(first)) return std::nullopt;
         const std::int32_t count = std::min(chunk, length_ - first);
-        const automation::TextBatch batch{rule.property,     first,           count,
-                                          rule.gateProperty, rule.gateValues, rule.needle};
+        automation::TextBatch batch{rule.property,     first,           count,
+                                    rule.gateProperty, rule.gateValues, rule.needle};
+        if (byCount) {
+            batch.name = {};
+            batch.needle = std::nullopt;
+            // Counting, every candidate through the gate is wanted back.
+            if (counted == nullptr) batch.passOver = rule.nth - 1 - seen;
+        }
         auto answer = collection_.remote()->readTexts(batch);
         if (const auto failure = answer.failure()) {
             if (automation::isFatal(*failure)) {
@@ -200,11 +216,12 @@ std::optional<Found> CollectionWalk::search(const Rule& rule, std::int32_t* coun
             }
             // A model without batch reads, or an answer that cannot be
             // trusted: go on one candidate at a time from here.
-            return findOneByOne(rule, first, counted);
+            return findOneByOne(rule, first, counted, passes);
         }
         const auto& texts = std::get<automation::TextBatchResult>(answer);
+        seen += texts.passedOver;
         for (std::size_t k = 0; k < texts.positions.size(); ++k) {
-            if (!rule.matches(texts.texts[k])) continue;
+            if (!passes(texts.texts[k])) continue;
             if (counted != nullptr) {
                 ++*counted;
                 continue;

@@ -57,6 +57,11 @@ struct Rule {
     // (text::contains), so the model may leave out, unread where it can,
     // the candidates whose text cannot contain it.
     std::optional<std::string_view> needle;
+    // When above 0, the candidate that passes is the `nth` (from 1) of those
+    // through the gate: `property`, `matches` and `needle` are not used, and
+    // the model may count the ones in front of it itself instead of handing
+    // each back (see automation::TextBatch::passOver).
+    std::int32_t nth = 0;
 };
 
 struct Found {
@@ -92,7 +97,8 @@ public:
 
 private:
     std::optional<Found> search(const Rule& rule, std::int32_t* counted);
-    std::optional<Found> findOneByOne(const Rule& rule, std::int32_t from, std::int32_t* counted);
+    std::optional<Found> findOneByOne(const Rule& rule, std::int32_t from, std::int32_t* counted,
+                                      const std::function<bool(std::string_view)>& passes);
     [[nodiscard]] bool pastDeadline(std::int32_t position);
     void stop(automation::Failure failure, std::int32_t position);
     void endedAt(std::int32_t position);

@@ -164,9 +164,8 @@ AutomationObject findByPosition(const AutomationObject& document, const Rule& ru
     }
     walk::Rule walked = candidateRule(rule, code, false);
     walked.property = {};
-    walked.matches = [wanted, seen = std::int32_t{0}](std::string_view) mutable {
-        return ++seen == wanted;
-    };
+    walked.needle = std::nullopt;
+    walked.nth = wanted;
     auto found = candidates.findFirst(walked);
     return found ? std::move(found->candidate) : AutomationObject();
 }

@@ -372,6 +372,30 @@ TEST_F(LateBound, BatchReadsTextsAndKeepsItsCandidates) {
     auto nothing = inputs.remote()->readTexts(TextBatch{"id", 0, 10, "type", none});
     ASSERT_TRUE(std::holds_alternative<TextBatchResult>(nothing));
     EXPECT_TRUE(std::get<TextBatchResult>(nothing).positions.empty());
+    // Passing over: the candidates through the gate in front are only
+    // counted and the read ends at the next one, which is kept; asked to pass
+    // over more than there are, it counts them all and keeps none. The
+    // inputs are ticked and unticked (check boxes), then a text box.
+    struct PassOverRow {
+        std::int32_t passOver;
+        std::int32_t visited;
+        std::int32_t passedOver;
+        std::vector<std::int32_t> positions;
+        std::vector<std::string> texts;
+    };
+    for (const PassOverRow& row :
+         {PassOverRow{0, 1, 0, {0}, {"ticked"}}, PassOverRow{1, 2, 1, {1}, {"unticked"}},
+          PassOverRow{5, 3, 2, {}, {}}}) {
+        SCOPED_TRACE(row.passOver);
+        auto passed = inputs.remote()->readTexts(
+            TextBatch{"id", 0, 10, "type", checkBoxes, std::nullopt, row.passOver});
+        ASSERT_TRUE(std::holds_alternative<TextBatchResult>(passed));
+        const auto& answer = std::get<TextBatchResult>(passed);
+        EXPECT_EQ(answer.visited, row.visited);
+        EXPECT_EQ(answer.passedOver, row.passedOver);
+        EXPECT_EQ(answer.positions, row.positions);
+        EXPECT_EQ(answer.texts, row.texts);
+    }
     // A needle leaves out the candidates whose text cannot hold it (A to Z
     // compared without regard to case); an empty needle leaves out nothing.
     // The list is now: a new empty item, "one", "two", "three".
