@@ -39,9 +39,6 @@ public:
     // part the browser refused; the context is then not clean.
     automation::Status sweep(const CdpSession& kept, int timeoutMs);
 
-    // The origins whose storage the next sweep clears.
-    [[nodiscard]] const QSet<QString>& origins() const { return origins_; }
-
 private:
     explicit ContextSweep(std::shared_ptr<CdpConnection> connection);
     void noteAddress(const QString& address);
@@ -49,7 +46,7 @@ private:
     std::shared_ptr<CdpConnection> connection_;
     int handler_ = 0;
     QSet<QString> pages_;  // open page targets
-    QSet<QString> origins_;
+    QSet<QString> origins_;  // whose storage the next sweep clears
 };
 
 }  // namespace cdp
