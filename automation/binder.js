@@ -87,6 +87,7 @@ function (key) {
     const nodeDescriptor = typeof Node === "function" ? getOwnPropertyDescriptor(Node.prototype, "nodeType") : undefined;
     const nodeTypeOf = nodeDescriptor !== undefined ? nodeDescriptor.get : undefined;
     const indexOf = String.prototype.indexOf;
+    const stringSlice = String.prototype.slice;
     const toUpperCase = String.prototype.toUpperCase;
     const fromCharCode = String.fromCharCode;
     const toNumberValue = Number;
@@ -536,6 +537,21 @@ function (key) {
         return "";
     }
 
+    // `judgeOf` once per prototype within one call. A collection's
+    // candidates nearly always share their prototype with the one before,
+    // so that one's verdict is asked first, before the map.
+    function judgeFor(prototype, name, memo) {
+        if (prototype === memo.lastPrototype) return memo.lastJudge;
+        let judge = apply(mapGet, memo.judges, [prototype]);
+        if (judge === undefined) {
+            judge = judgeOf(prototype, name);
+            apply(mapSet, memo.judges, [prototype, judge]);
+        }
+        memo.lastPrototype = prototype;
+        memo.lastJudge = judge;
+        return judge;
+    }
+
     // Whether the text `name` of `candidate` may hold the needle, told
     // without reading that text where it is one of the platform's own texts
     // that cheaper reads tell enough about (the member that `name` binds to
@@ -548,11 +564,7 @@ function (key) {
         try {
             const prototype = getPrototypeOf(candidate);
             if (prototype === null) return true;
-            let judge = apply(mapGet, memo.judges, [prototype]);
-            if (judge === undefined) {
-                judge = judgeOf(prototype, name);
-                apply(mapSet, memo.judges, [prototype, judge]);
-            }
+            const judge = judgeFor(prototype, name, memo);
             if (judge === "" || hasOwn(candidate, name)) return true;
             if (judge === "r") return sourceCouldHold(candidate, parts.sieve);
             return addressCouldHold(candidate, judge === "h" ? "href" : "src", parts.addressSieve,
@@ -644,12 +656,23 @@ function (key) {
     // The selector of the links that the filter keeps, or undefined when
     // the needle or the base address does not allow the filter.
     function addressSelector(needle, base) {
-        if (needle === "" || isHexDigit(needle[0]) || base.length > 4096) return undefined;
+        if (needle === "" || base.length > 4096) return undefined;
         for (let i = 0; i < needle.length; i++) {
             const code = apply(charCodeAt, needle, [i]);
             if (code === 0 || code === 37 || (code >= 0xd800 && code <= 0xdfff)) return undefined;
         }
-        if (overlapsBase(base, needle)) return undefined;
+        // From its first "#" on, a needle can meet only the fragment, which
+        // resolving takes from the attribute's own fragment as it stands but
+        // for a tab or line break taken out (and characters escaped into "%"
+        // and two hexadecimal digits, which a needle without "%" cannot meet):
+        // what comes in front of the "#", the base address included, does not
+        // matter then.
+        const hashAt = apply(indexOf, needle, ["#"]);
+        if (hashAt >= 0) {
+            return "[href*=" + cssString(apply(stringSlice, needle, [hashAt])) + " i], " +
+                   "[href*=\"\\9 \"], [href*=\"\\a \"], [href*=\"\\d \"]";
+        }
+        if (isHexDigit(needle[0]) || overlapsBase(base, needle)) return undefined;
         let selector = "[href*=" + cssString(needle) + " i], [href*=\":\"], [href*=\"//\"], " +
                        "[href*=\"\\5c \"], [href*=\"\\9 \"], [href*=\"\\a \"], [href*=\"\\d \"]";
         if (apply(indexOf, needle, ["/"]) >= 0) selector += ", [href*=\"/.\"], [href*=\"/%\"]";
@@ -700,11 +723,7 @@ function (key) {
             return false;
         }
         const prototype = getPrototypeOf(candidate);
-        let judge = prototype === null ? "" : apply(mapGet, memo.judges, [prototype]);
-        if (judge === undefined) {
-            judge = judgeOf(prototype, name);
-            apply(mapSet, memo.judges, [prototype, judge]);
-        }
+        const judge = prototype === null ? "" : judgeFor(prototype, name, memo);
         if (judge !== "h" || hasOwn(candidate, name)) {
             filter.valid = false;
             return false;
@@ -724,7 +743,7 @@ function (key) {
         if (itemMember === undefined || !binds(itemMember.descriptor, "m")) throw NOT_BOUND;
         const item = itemMember.descriptor.value;
         const cache = new MapType();
-        const memo = {judges: new MapType(), bases: new MapType()};
+        const memo = {judges: new MapType(), bases: new MapType(), lastPrototype: null, lastJudge: ""};
         const kept = newList();
         const out = newList();
         add(out, 0);

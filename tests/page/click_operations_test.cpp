@@ -304,6 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         // codes with "%" or starting with a hexadecimal digit meet it.
         RenderedCase{"CodeWithAnEscape", Target::Link, "z%C3%a9", 4, false, "escaped;"},
         RenderedCase{"CodeStartingInAnEscape", Target::Link, "A9", 4, false, "escaped;"},
+        // From its "#" on a code meets only the fragment: what resolving
+        // does in front of it does not matter, a tab taken out there does.
+        RenderedCase{"TabTakenOutOfTheFragment", Target::Link, "#ztab", 4, false, "fragmentTab;"},
+        RenderedCase{"SpaceEscapedInTheFragment", Target::Link, "#zs%20p", 4, false,
+                     "fragmentSpace;"},
+        RenderedCase{"HostRewrittenBeforeTheFragment", Target::Link, "127.0.0.1/zi#zj", 4, false,
+                     "hostBeforeFragment;"},
         RenderedCase{"AttributeHoldsTheCode", Target::Link, "#ZLAST", 4, false, "plain;"},
         RenderedCase{"NoLinkHoldsTheCode", Target::Link, "#znone", 4, false, ""},
         // document.links would hold the area; the walk is over <a> elements.
