@@ -537,11 +537,10 @@ function (key) {
         return "";
     }
 
-    // `judgeOf` once per prototype within one call. A collection's
-    // candidates nearly always share their prototype with the one before,
-    // so that one's verdict is asked first, before the map.
+    // `judgeOf` once per prototype within one call, kept in `memo`. A
+    // collection's candidates nearly always share their prototype with the
+    // one before, so the callers ask `memo.lastPrototype` first, inline.
     function judgeFor(prototype, name, memo) {
-        if (prototype === memo.lastPrototype) return memo.lastJudge;
         let judge = apply(mapGet, memo.judges, [prototype]);
         if (judge === undefined) {
             judge = judgeOf(prototype, name);
@@ -564,7 +563,7 @@ function (key) {
         try {
             const prototype = getPrototypeOf(candidate);
             if (prototype === null) return true;
-            const judge = judgeFor(prototype, name, memo);
+            const judge = prototype === memo.lastPrototype ? memo.lastJudge : judgeFor(prototype, name, memo);
             if (judge === "" || hasOwn(candidate, name)) return true;
             if (judge === "r") return sourceCouldHold(candidate, parts.sieve);
             return addressCouldHold(candidate, judge === "h" ? "href" : "src", parts.addressSieve,
@@ -708,6 +707,14 @@ function (key) {
         }
     }
 
+    // Whether `name` of `candidate` binds to the platform's own address of
+    // a link, with no member of its own in front: only then is the filter's
+    // query worth its time (a walk by text would drop it at once).
+    function readsLinkAddress(candidate, name, memo) {
+        const prototype = getPrototypeOf(candidate);
+        return prototype !== null && judgeFor(prototype, name, memo) === "h" && !hasOwn(candidate, name);
+    }
+
     // Whether the filter leaves `candidate`, at `position` of `collection`,
     // out: its "href" binds to the platform's own address of a link, with
     // no member of its own in front, and the query did not select it. Where
@@ -723,7 +730,9 @@ function (key) {
             return false;
         }
         const prototype = getPrototypeOf(candidate);
-        const judge = prototype === null ? "" : judgeFor(prototype, name, memo);
+        const judge = prototype === null ? ""
+                      : prototype === memo.lastPrototype ? memo.lastJudge
+                                                         : judgeFor(prototype, name, memo);
         if (judge !== "h" || hasOwn(candidate, name)) {
             filter.valid = false;
             return false;
@@ -765,7 +774,8 @@ function (key) {
             }
             if (candidate === null || candidate === undefined) break;
             visited++;
-            if (position === first && parts !== undefined && gateName === "" && count >= kFilterFrom) {
+            if (position === first && parts !== undefined && gateName === "" && count >= kFilterFrom &&
+                readsLinkAddress(candidate, name, memo)) {
                 const kept = addressFilter(collection, candidate, needle);
                 if (kept !== undefined) {
                     filter = {kept, valid: true, checkItem: item !== collectionItem};
