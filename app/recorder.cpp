@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <cmath>
 
@@ -49,6 +51,29 @@ const std::string& recordSource() {
 const std::string& stateKey() {
     static const std::string key = automation::randomName(QStringLiteral("__r")).toStdString();
     return key;
+}
+
+// The listener put into every document as it is created, while recording:
+// a document's actions are then noted from its start, not from the window's
+// first take of it (the user may act before that). A frame's listening goes
+// to its top document's state, where the takes look; a frame whose top is of
+// another origin is not listened to, as a take would not reach it either.
+QWebEngineScript creationListener() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("recorder listener"));
+    script.setSourceCode(
+        QStringLiteral(
+            "(function () { let d; try { d = window.top.document; } catch (e) { return; }"
+            " (%1).call(d, %2, \"listen\", 0); })();")
+            .arg(QString::fromStdString(recordSource()),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(stateKey())})
+                                       .toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1)));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
 }
 
 std::string text(const QJsonObject& object, const char* name) {
@@ -107,7 +132,16 @@ Recorder::~Recorder() {
     if (view_) {
         setNavigationGate(view_, {});
         setConsoleWake(view_, {}, {});
+        listenFromCreation(false);
     }
+}
+
+void Recorder::listenFromCreation(bool on) {
+    if (!view_) return;
+    QWebEngineScriptCollection& scripts = view_->page()->scripts();
+    static const QWebEngineScript listener = creationListener();
+    for (const QWebEngineScript& old : scripts.find(listener.name())) scripts.remove(old);
+    if (on) scripts.insert(listener);
 }
 
 void Recorder::toggle() { recording_ ? stop() : start(); }
@@ -122,6 +156,7 @@ void Recorder::start() {
     // A new script: what was known of the lines of an old one goes.
     if (window_.controlText(controls::kScriptBox).empty()) notes_.clear();
     ensureAddressLine();
+    listenFromCreation(true);
     window_.setWindowTitle(window_.windowTitle() + kRecordingTitle);
     action_->setText(QStringLiteral("停止录制（F9）"));
     // Listening starts with the first take, at once.
@@ -135,6 +170,7 @@ void Recorder::stop() {
     if (!automation::isWaiting()) takeNow();
     recording_ = false;
     timer_.stop();
+    listenFromCreation(false);
     if (document()) {
         const automation::WaitBudget budget{milliseconds(kTakeTimeoutMs)};
         (void)document_.remote()->runFunction(recordSource(), {stateKey(), std::string("stop"), 0},

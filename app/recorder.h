@@ -119,6 +119,8 @@ private:
     bool document();
     bool gate(const QUrl& url, int type, bool mainFrame);
     void sendAgain(const QUrl& url, bool form);
+    // Listening from each new document's creation on, while recording.
+    void listenFromCreation(bool on);
 
     MainWindow& window_;
     QPointer<QWebEngineView> view_;

@@ -7,6 +7,9 @@
 // the user's actions noted since the last take, oldest first, and the last
 // form submission's body (for a submission that the window holds back to
 // prove its codes first, then sends again).
+// action "listen": the same listening as "take", taking nothing; run as
+// each document of a recording is created, so that an action made before
+// the window's first take of that document is noted too.
 // action "element": returns the element of the noted action `id`.
 // action "stop": stops listening (the state goes with the document anyway).
 //
@@ -148,6 +151,7 @@ function (stateKey, action, id) {
         for (let i = 0; i < win.frames.length; i++) listenAll(win.frames[i]);
     }
     listenAll(top);
+    if (action === "listen") return "";
 
     const taken = state.queue;
     state.queue = [];
