@@ -709,10 +709,15 @@ function (key) {
 
     // Whether `name` of `candidate` binds to the platform's own address of
     // a link, with no member of its own in front: only then is the filter's
-    // query worth its time (a walk by text would drop it at once).
+    // query worth its time (a walk by text would drop it at once). A page
+    // whose prototype chain throws when asked is read without the filter.
     function readsLinkAddress(candidate, name, memo) {
-        const prototype = getPrototypeOf(candidate);
-        return prototype !== null && judgeFor(prototype, name, memo) === "h" && !hasOwn(candidate, name);
+        try {
+            const prototype = getPrototypeOf(candidate);
+            return prototype !== null && judgeFor(prototype, name, memo) === "h" && !hasOwn(candidate, name);
+        } catch (error) {
+            return false;
+        }
     }
 
     // Whether the filter leaves `candidate`, at `position` of `collection`,
