@@ -317,6 +317,76 @@ INSTANTIATE_TEST_SUITE_P(
         RenderedCase{"AreaIsNoLink", Target::Link, "#zarea", 4, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Links added behind many_addresses.html's rows, where the attributes alone
+// cannot tell which link a read of every address would click: the page's
+// own code answers for some links' addresses, or an element that is no
+// member of the walked collection holds the code in its attribute. Each
+// `script` adds a link "liar" (or "prefixed") and after it a plain link
+// "real" whose attribute holds the code.
+struct FilterAsideCase {
+    const char* name;
+    const char* script;
+    const char* log;  // the ids clicked, each followed by ';'
+};
+
+void PrintTo(const FilterAsideCase& row, std::ostream* out) { *out << row.name; }
+
+class AddressFilterAsideTest : public test_support::PageTest,
+                               public testing::WithParamInterface<FilterAsideCase> {};
+
+TEST_P(AddressFilterAsideTest, ClicksWhatReadingEveryAddressWould) {
+    if (onView()) GTEST_SKIP() << "the view's backend reads one link at a time";
+    load(QStringLiteral("many_addresses.html"));
+    const std::string script =
+        std::string("(() => { const add = (element, id) => {"
+                    "  element.id = id; element.textContent = id;"
+                    "  element.addEventListener('click', (event) => {"
+                    "    document.getElementById('log').textContent += id + ';';"
+                    "    event.preventDefault(); });"
+                    "  document.body.insertBefore(element, document.getElementById('log')); };") +
+        GetParam().script +
+        "; const real = document.createElement('a');"
+        " real.setAttribute('href', '#zliar'); add(real, 'real'); })()";
+    evaluate(script.c_str());
+    EXPECT_TRUE(page.clickLink("#zliar", 4));
+    EXPECT_EQ(log(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AddressFilterAsideTest,
+    testing::Values(
+        FilterAsideCase{"AddressOfItsOwn",
+                        "const liar = document.createElement('a');"
+                        " liar.setAttribute('href', '#zelse');"
+                        " Object.defineProperty(liar, 'href', {get() {"
+                        "   return 'https://base.example/#zliar'; }});"
+                        " add(liar, 'liar')",
+                        "liar;"},
+        FilterAsideCase{"PrototypeOfItsOwn",
+                        "const liar = document.createElement('a');"
+                        " liar.setAttribute('href', '#zelse');"
+                        " Object.setPrototypeOf(liar, Object.create(HTMLAnchorElement.prototype, "
+                        "   {href: {get() { return 'https://base.example/#zliar'; }}}));"
+                        " add(liar, 'liar')",
+                        "liar;"},
+        FilterAsideCase{"AddressGetterReplaced",
+                        "const own = Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype,"
+                        "   'href');"
+                        " Object.defineProperty(HTMLAnchorElement.prototype, 'href', {"
+                        "   configurable: true, get() { return this.id === 'liar'"
+                        "     ? 'https://base.example/#zliar' : own.get.call(this); }});"
+                        " const liar = document.createElement('a');"
+                        " liar.setAttribute('href', '#zelse'); add(liar, 'liar')",
+                        "liar;"},
+        // Its local name is "a", so a query by that name finds it, but with
+        // a prefix it is no member of the document's <a> elements.
+        FilterAsideCase{"PrefixedNameIsNoLink",
+                        "const prefixed = document.createElementNS("
+                        "   'http://www.w3.org/1999/xhtml', 'x:a');"
+                        " prefixed.setAttribute('href', '#zliar'); add(prefixed, 'prefixed')",
+                        "real;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A page whose scripts broke the built-ins that a walk could lean on still
 // gets the right click: the binder uses the built-ins it captured first.
 struct BrokenPageCase {
