@@ -338,12 +338,13 @@ TEST_P(AddressFilterAsideTest, ClicksWhatReadingEveryAddressWould) {
     if (onView()) GTEST_SKIP() << "the view's backend reads one link at a time";
     load(QStringLiteral("many_addresses.html"));
     const std::string script =
-        std::string("(() => { const add = (element, id) => {"
-                    "  element.id = id; element.textContent = id;"
-                    "  element.addEventListener('click', (event) => {"
-                    "    document.getElementById('log').textContent += id + ';';"
-                    "    event.preventDefault(); });"
-                    "  document.body.insertBefore(element, document.getElementById('log')); };") +
+        std::string(
+            "(() => { const add = (element, id) => {"
+            "  element.id = id; element.textContent = id;"
+            "  element.addEventListener('click', (event) => {"
+            "    document.getElementById('log').textContent += id + ';';"
+            "    event.preventDefault(); });"
+            "  document.body.insertBefore(element, document.getElementById('log')); };") +
         GetParam().script +
         "; const real = document.createElement('a');"
         " real.setAttribute('href', '#zliar'); add(real, 'real'); })()";
