@@ -66,6 +66,10 @@ public:
     ~Recorder() override;
 
     [[nodiscard]] bool recording() const { return recording_; }
+    // How often the page is asked for actions it has not told of
+    // (kPollInterval unless changed). A test puts it off to see that the
+    // listener's own notices bring every action.
+    void setPollInterval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
     void start();
     void stop();
     void toggle();

@@ -81,6 +81,30 @@ TEST_F(RecorderTest, F9AndTheCrossHairsMenuStartAndStopRecording) {
     EXPECT_EQ(window().windowTitle(), title);
 }
 
+// A click on a page that the window has not yet asked for actions (a new
+// document, before its first take) still becomes a line: the listener is
+// in every document from its creation and tells of the action itself. With
+// the window's asking put off, nothing else could bring the click.
+TEST_F(RecorderTest, AClickBeforeTheWindowAsksTheNewPageIsKept) {
+    loadServed("/search.html");
+    ASSERT_TRUE(test_support::clickWithPointer(*window().control(controls::kScriptBox)));
+    ASSERT_TRUE(test_support::pressKey(QStringLiteral("F9")));
+    ASSERT_TRUE(test_support::waitFor([&] { return recorder_->recording(); }, 5000));
+    recorder_->setPollInterval(std::chrono::hours(1));
+    // Opened from the address box: the window asks the new page nothing.
+    window().setControlText(controls::kAddressField, served("/results.html").toStdString());
+    ASSERT_TRUE(test_support::clickWithPointer(
+        *qobject_cast<QPushButton*>(window().control(controls::kOpenButton))));
+    ASSERT_TRUE(waitForLines(2));
+    waitForPage("results");
+    clickOnPage(R"(a[href="settings.html"] span)");
+    ASSERT_TRUE(waitForLines(3)) << window().controlText(controls::kScriptBox);
+    const std::string line = lines().at(2);
+    EXPECT_EQ(line + "\r\n", script::composeLine(script::kClickLink, "Settings and sign-in", "3",
+                                                 line.substr(line.rfind('|') + 1)));
+    waitForPage("settings");
+}
+
 TEST_F(RecorderTest, AFlowOverThreePagesBecomesTheLinesComposedByHand) {
     loadServed("/search.html");
     // The window active first, then the pointer into the search box (the
