@@ -33,6 +33,7 @@ std::vector<ReportedScript> readReportedScripts(const QString& report) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("testsuite")) {
             script = ReportedScript{};
+            script.name = xml.attributes().value("name").toString();
             script.passed = xml.attributes().value("failures").toInt() == 0 &&
                             xml.attributes().value("errors").toInt() == 0;
         } else if (xml.isStartElement() && xml.name() == QLatin1String("property")) {
@@ -53,8 +54,9 @@ std::vector<ReportedScript> readReportedScripts(const QString& report) {
 std::vector<EndpointTotal> endpointTotals(const std::vector<ScriptResult>& results) {
     std::vector<EndpointTotal> totals;
     for (const ScriptResult& result : results)
-        add(totals, ReportedScript{result.endpoint, result.browserWaitSeconds, result.seconds,
-                                   result.connectAttempts, result.exitStatus == 0, result.flaky});
+        add(totals,
+            ReportedScript{result.path, result.endpoint, result.browserWaitSeconds, result.seconds,
+                           result.connectAttempts, result.exitStatus == 0, result.flaky});
     return totals;
 }
 

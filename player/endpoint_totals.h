@@ -22,6 +22,7 @@ struct EndpointTotal {
 
 // One script's suite in a report, as its properties tell it.
 struct ReportedScript {
+    QString name;  // the script's path, as given
     QString endpoint;
     double waitSeconds = 0;
     double runSeconds = 0;

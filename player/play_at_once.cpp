@@ -77,6 +77,7 @@ int playAtOnce(const Options& options) {
         QElapsedTimer firstTried;  // for --connect-timeout over every endpoint tried
         int earlierAttempts = 0;
         int pauseMs = kFirstPauseMs;
+        QString lost;  // why its player ended without reporting every script
     };
     // Shares dealt in turn, so that with --durations each child gets some
     // of the longest scripts.
@@ -166,17 +167,20 @@ int playAtOnce(const Options& options) {
                     return;
                 }
                 job.status = !normal ? kStepFailed : code == kEndpointBusy ? kBrowserError : code;
-                if (!normal)
-                    console.line(
-                        QStringLiteral("%1: the player crashed").arg(job.scripts.join(", ")));
+                if (!normal) {
+                    job.lost = QStringLiteral("the player crashed");
+                    console.line(QStringLiteral("%1: %2").arg(job.scripts.join(", "), job.lost));
+                }
                 ended(index);
             });
         QObject::connect(
             job.process.get(), &QProcess::errorOccurred,
             [&, index, process = job.process.get()](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart) return;
-                console.line(QStringLiteral("%1: cannot start a player: %2")
-                                 .arg(jobs[index].scripts.join(", "), process->errorString()));
+                jobs[index].lost =
+                    QStringLiteral("cannot start a player: %1").arg(process->errorString());
+                console.line(
+                    QStringLiteral("%1: %2").arg(jobs[index].scripts.join(", "), jobs[index].lost));
                 ended(index);
             });
         job.process->start();
@@ -252,16 +256,39 @@ int playAtOnce(const Options& options) {
     qsizetype started = 0;
     int flaky = 0;
     QStringList parts;
+    // The scripts of a share that its player never reported get a failed
+    // suite of their own in the report, with the reason.
+    std::vector<ScriptResult> unreported;
     for (const Job& job : jobs) {
         if (!job.process) continue;
         started += job.scripts.size();
         status = worse(status, job.status);
-        if (!QFileInfo::exists(job.report)) continue;
-        parts << job.report;
-        for (const ReportedScript& script : readReportedScripts(job.report)) {
-            passed += script.passed;
-            flaky += script.flaky;
+        QStringList missing = job.scripts;
+        if (QFileInfo::exists(job.report)) {
+            parts << job.report;
+            for (const ReportedScript& script : readReportedScripts(job.report)) {
+                passed += script.passed;
+                flaky += script.flaky;
+                missing.removeOne(script.name);
+            }
         }
+        for (const QString& path : missing) {
+            ScriptResult result;
+            result.path = path;
+            result.openError = job.lost.isEmpty()
+                                   ? QStringLiteral("the player ended without reporting it")
+                                   : job.lost;
+            result.exitStatus = job.status;
+            unreported.push_back(result);
+        }
+    }
+    if (!unreported.empty() && !options.report.isEmpty()) {
+        const QString part = reports.filePath(QStringLiteral("unreported.xml"));
+        QString error;
+        if (writeJUnitReport(part, unreported, &error))
+            parts << part;
+        else
+            printError(QStringLiteral("report %1: %2").arg(part, error));
     }
     console.line(QStringLiteral("%1 scripts: %2 played through%3, %4 failed")
                      .arg(options.scripts.size())

@@ -83,8 +83,14 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         waitSeconds = clock.nsecsElapsed() / 1e9;
         console.clearProgress();
         if (!opened.ok()) {
-            printError(
-                QStringLiteral("cannot start the browser: %1").arg(opened.status().message()));
+            const QString reason =
+                QStringLiteral("cannot start the browser: %1").arg(opened.status().message());
+            printError(reason);
+            std::vector<ScriptResult> results;
+            for (std::size_t index = 0; index < scripts.size(); ++index)
+                results.push_back(notPlayed(options.scripts[qsizetype(index)], scripts[index],
+                                            reason, kBrowserError));
+            writeReport(options, results);
             return kBrowserError;
         }
         first = std::move(opened.value());
@@ -248,6 +254,9 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
             result.connectAttempts = connectAttempts;
         }
         status = worse(status, result.exitStatus);
+        // The report so far: a player that is killed or crashes later
+        // still leaves the scripts it finished.
+        if (index + 1 < scripts.size()) writeReport(options, results);
     }
     current = nullptr;
     // The parent of a --jobs run sums up the whole run.

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "tests/player/junit_reader.h"
 #include "tests/support/player_process.h"
 
 namespace {
@@ -174,12 +175,21 @@ TEST(PlayerCommandLine, HelpAndVersion) {
 
 TEST(PlayerCommandLine, ABrowserThatCannotStartGivesStatusThree) {
     QTemporaryDir dir;
+    const QString report = dir.filePath("report.xml");
     const auto run = runScriptPlayer(
-        {"--browser", kNoBrowser, writeScript(dir, "s.ini", "http://a/\r\n")}, 30000);
+        {"--browser", kNoBrowser, "--report", report, writeScript(dir, "s.ini", "http://a/\r\n")},
+        30000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains("cannot start the browser")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(kNoBrowser));
+    // The report says so too, for whoever reads only the report.
+    const auto junit = test_support::readJUnit(report);
+    ASSERT_TRUE(junit.wellFormed);
+    ASSERT_EQ(junit.suites.size(), 1u);
+    ASSERT_EQ(junit.suites[0].cases.size(), 1u);
+    EXPECT_TRUE(junit.suites[0].cases[0].failureMessage.startsWith("cannot start the browser"))
+        << junit.suites[0].cases[0].failureMessage.toStdString();
 }
 
 }  // namespace

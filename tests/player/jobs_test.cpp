@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "tests/player/junit_reader.h"
+#include "tests/player/player_run.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/player_process.h"
 
@@ -88,6 +89,71 @@ TEST(PlayerJobs, PlaysEightScriptsFourAtOnceEachInItsOwnPage) {
         EXPECT_EQ(junit.suites[n - 1].failures, n > 6 ? 1 : 0);
         EXPECT_EQ(junit.suites[n - 1].tests, n > 6 ? 3 : 2);
     }
+}
+
+// A player of a --jobs run that dies in the middle of its share: the
+// scripts it finished keep their suites in the report, and the one it never
+// reported gets a failed suite that says why.
+TEST(PlayerJobs, AShareWhosePlayerDiesKeepsWhatItFinished) {
+    test_support::FixtureServer server(QStringLiteral(FIXTURE_DIR "/player"));
+    ASSERT_NE(server.port(), 0);
+    QTemporaryDir dir;
+    const std::string page = server.url("/login.html").toStdString() + "\r\n";
+    // Two players: the first plays s1, then s3, which pauses ten minutes
+    // after its first step; the second plays s2.
+    const QStringList scripts{
+        writeScript(dir, "s1.ini", page + "填表文本|user|0|0\r\n"),
+        writeScript(dir, "s2.ini", page + "填表文本|user|0|0\r\n"),
+        writeScript(dir, "s3.ini", page + "填表文本|user|0|600\r\n填表文本|pass|0|0\r\n")};
+    const QString report = dir.filePath("all.xml");
+    test_support::PlayerRunning run(
+        QStringList{"--jobs", "2", "--text", "x", "--time-scale", "1", "--report", report} +
+        scripts);
+    // The first share's player, and the report it writes as it goes.
+    qint64 player = 0;
+    QString share;
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            for (const qint64 pid : test_support::descendantsOf(run.pid())) {
+                const QList<QByteArray> arguments = test_support::commandLineOf(pid).split('\0');
+                const qsizetype at = arguments.indexOf("--report");
+                if (!arguments.contains("--") || !arguments.contains(scripts[2].toLocal8Bit()) ||
+                    at < 0 || at + 1 >= arguments.size())
+                    continue;
+                player = pid;
+                share = QString::fromLocal8Bit(arguments[at + 1]);
+            }
+            return player != 0;
+        },
+        60000))
+        << run.all();
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            const auto part = test_support::readJUnit(share);
+            return part.wellFormed && part.suites.size() == 1;
+        },
+        60000))
+        << run.all();
+    const QList<qint64> browser = test_support::descendantsOf(player);
+    ::kill(pid_t(player), SIGKILL);
+    ASSERT_TRUE(run.waitForEnd(60000)) << run.all();
+    for (const qint64 pid : browser)
+        if (test_support::processRuns(pid)) ::kill(pid_t(pid), SIGKILL);
+
+    EXPECT_NE(run.exitCode(), 0);
+    EXPECT_TRUE(run.out().contains(scripts[0] + ", " + scripts[2] + ": the player crashed"))
+        << run.all();
+    EXPECT_TRUE(run.out().contains("3 scripts: 2 played through, 1 failed")) << run.all();
+    const auto junit = readJUnit(report);
+    ASSERT_TRUE(junit.wellFormed);
+    ASSERT_EQ(junit.suites.size(), 3u) << run.all();
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(junit.suites[n].name, scripts[n]);
+        EXPECT_EQ(junit.suites[n].failures, n == 2 ? 1 : 0);
+    }
+    ASSERT_FALSE(junit.suites[2].cases.empty());
+    EXPECT_EQ(junit.suites[2].cases.front().failureMessage, "the player crashed");
 }
 
 // With --jobs the scripts really play at the same time: from the report's
