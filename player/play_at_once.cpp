@@ -106,7 +106,10 @@ int playAtOnce(const Options& options) {
     // when they have.
     const InterruptGuard guard([&](int signal) {
         done += waiting.size();
-        for (const std::size_t index : waiting) scriptsDone += jobs[index].scripts.size();
+        for (const std::size_t index : waiting) {
+            scriptsDone += jobs[index].scripts.size();
+            jobs[index].lost = QStringLiteral("interrupted by %1").arg(signalName(signal));
+        }
         waiting.clear();
         for (Job& job : jobs)
             if (job.process && job.process->state() != QProcess::NotRunning)
