@@ -263,11 +263,15 @@ int playAtOnce(const Options& options) {
     // suite of their own in the report, with the reason.
     std::vector<ScriptResult> unreported;
     for (const Job& job : jobs) {
-        if (!job.process) continue;
-        started += job.scripts.size();
-        status = worse(status, job.status);
+        // A share that a signal kept from starting has no player; its
+        // scripts are in the report all the same, as not played.
+        if (!job.process && job.lost.isEmpty()) continue;
+        if (job.process) {
+            started += job.scripts.size();
+            status = worse(status, job.status);
+        }
         QStringList missing = job.scripts;
-        if (QFileInfo::exists(job.report)) {
+        if (job.process && QFileInfo::exists(job.report)) {
             parts << job.report;
             for (const ReportedScript& script : readReportedScripts(job.report)) {
                 passed += script.passed;
