@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "cdp/chromium_launcher.h"
+#include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 
 namespace test_support {
@@ -30,6 +31,14 @@ public:
         process_.setArguments(arguments);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
+        // Its own temporary files (the single-instance socket's folder among
+        // them) go into the profile, which the test removes, even when the
+        // browser is killed.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString temporary = QDir(profile_.path()).filePath(QStringLiteral("tmp"));
+        QDir().mkpath(temporary);
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        process_.setProcessEnvironment(environment);
         process_.start();
         // The browser writes its port and browser address into the profile.
         QFile active(QDir(profile_.path()).filePath("DevToolsActivePort"));
@@ -45,10 +54,24 @@ public:
             },
             30000);
     }
-    ~ListeningBrowser() { kill(); }
+    // Stopped politely, so that it removes what it made outside its profile.
+    ~ListeningBrowser() {
+        if (process_.state() != QProcess::NotRunning) {
+            const QList<qint64> helpers = descendantsOf(process_.processId());
+            process_.terminate();
+            if (!process_.waitForFinished(10000)) process_.kill();
+            process_.waitForFinished();
+            waitForEnd(helpers);
+        }
+    }
+    // Dies as a crashed browser does; returns once its helper processes
+    // have ended too, so that none still writes into the profile when it is
+    // removed.
     void kill() {
+        const QList<qint64> helpers = descendantsOf(process_.processId());
         process_.kill();
         process_.waitForFinished();
+        waitForEnd(helpers);
     }
     [[nodiscard]] quint16 port() const { return ready_ ? port_ : 0; }
     [[nodiscard]] QString httpAddress() const {
@@ -73,6 +96,16 @@ public:
     }
 
 private:
+    static void waitForEnd(const QList<qint64>& processes) {
+        (void)test_support::waitFor(
+            [&] {
+                for (const qint64 pid : processes)
+                    if (processRuns(pid)) return false;
+                return true;
+            },
+            10000);
+    }
+
     QTemporaryDir profile_;
     QProcess process_;
     quint16 port_ = 0;

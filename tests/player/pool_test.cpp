@@ -63,6 +63,9 @@ public:
         environment.insert("CONCURRENT", QString::number(concurrent));
         environment.insert("QUEUED", QString::number(queued));
         environment.insert("TIMEOUT", QString::number(sessionLimitMs));
+        // The pool's browsers and their profiles keep their files in the
+        // test's own folder, which goes with the test.
+        environment.insert("TMPDIR", temporary_.path());
         process_.setProcessEnvironment(environment);
         process_.setWorkingDirectory(poolFolder());
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -93,6 +96,7 @@ public:
     }
 
 private:
+    QTemporaryDir temporary_;
     QProcess process_;
     QByteArray log_;
     quint16 port_ = 0;
