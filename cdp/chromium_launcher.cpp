@@ -37,21 +37,12 @@ ChromiumLauncher::ChromiumLauncher(Options options) : options_(std::move(options
 ChromiumLauncher::~ChromiumLauncher() { stop(); }
 
 QStringList ChromiumLauncher::defaultArguments() {
-    return {"--headless",
-            "--no-sandbox",
-            "--disable-gpu",
-            "--disable-quic",
-            "--no-first-run",
-            "--no-default-browser-check",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-            "--disable-extensions",
-            "--mute-audio",
+    return {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--no-default-browser-check", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
             // A headless browser still loads the address bar's suggestion
             // pages at its start, a renderer's worth of work nobody sees.
-            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
-            "--remote-debugging-pipe"};
+            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup", "--remote-debugging-pipe"};
 }
 
 automation::Status ChromiumLauncher::start() {
@@ -145,15 +136,17 @@ void ChromiumLauncher::stop() {
     removeUserDataDir();
 }
 
-void ChromiumLauncher::removeUserDataDir() {
-    if (!userDataDir_) return;
-    // After a crash or a kill the browser's helper processes may still write
-    // into the directory for a moment: try again briefly before giving up.
-    userDataDir_->setAutoRemove(false);
-    QDir directory(userDataDir_->path());
+void ChromiumLauncher::removeBrowserFolder(const QString& path) {
+    QDir directory(path);
     for (int attempt = 0; attempt < 30 && directory.exists() && !directory.removeRecursively();
          ++attempt)
         QThread::msleep(100);
+}
+
+void ChromiumLauncher::removeUserDataDir() {
+    if (!userDataDir_) return;
+    userDataDir_->setAutoRemove(false);
+    removeBrowserFolder(userDataDir_->path());
     userDataDir_.reset();
 }
 

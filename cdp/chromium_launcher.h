@@ -57,6 +57,11 @@ public:
     // user data directory).
     static QStringList defaultArguments();
 
+    // Removes the folder `path` and everything in it; after a crash or a
+    // kill a browser's helper processes may still write into it for a
+    // moment, so a removal that fails is tried again briefly (3 s in all).
+    static void removeBrowserFolder(const QString& path);
+
 private:
     void removeUserDataDir();
 

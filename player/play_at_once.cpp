@@ -3,11 +3,13 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 
+#include "cdp/chromium_launcher.h"
 #include "cdp/endpoint.h"
 #include "player/console.h"
 #include "player/endpoint_connection.h"
@@ -46,6 +49,13 @@ int playAtOnce(const Options& options) {
         printError(QStringLiteral("cannot create a temporary directory"));
         return kBrowserError;
     }
+    // The children's temporary files, their browsers' profiles among them,
+    // go below this run's folder: what a child that crashed or was killed
+    // could not remove goes with the run.
+    const QString childTemporary = reports.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(childTemporary);
+    const auto removeChildFiles = qScopeGuard(
+        [&childTemporary] { cdp::ChromiumLauncher::removeBrowserFolder(childTemporary); });
     // Where scripts play: the endpoints, or browsers launched by the children.
     struct Place {
         QString address;  // empty: a launched browser
@@ -147,7 +157,9 @@ int playAtOnce(const Options& options) {
         job.process->setProcessChannelMode(QProcess::MergedChannels);
         job.process->setProgram(QCoreApplication::applicationFilePath());
         job.process->setArguments(childArguments(child, job.scripts, job.report, place.address));
-        job.process->setProcessEnvironment(childEnvironment(options, place.address));
+        QProcessEnvironment environment = childEnvironment(options, place.address);
+        environment.insert(QStringLiteral("TMPDIR"), childTemporary);
+        job.process->setProcessEnvironment(environment);
         QObject::connect(
             job.process.get(), &QProcess::finished,
             [&, index, process = job.process.get()](int code, QProcess::ExitStatus exit) {

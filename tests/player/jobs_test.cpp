@@ -135,10 +135,15 @@ TEST(PlayerJobs, AShareWhosePlayerDiesKeepsWhatItFinished) {
         60000))
         << run.all();
     const QList<qint64> browser = test_support::descendantsOf(player);
+    const QSet<QString> profiles = test_support::profileFoldersOf(browser);
+    ASSERT_EQ(profiles.size(), 1);
     ::kill(pid_t(player), SIGKILL);
     ASSERT_TRUE(run.waitForEnd(60000)) << run.all();
     for (const qint64 pid : browser)
         if (test_support::processRuns(pid)) ::kill(pid_t(pid), SIGKILL);
+    // The dead player's browser profile went with the run.
+    for (const QString& profile : profiles)
+        EXPECT_FALSE(QDir(profile).exists()) << profile.toStdString();
 
     EXPECT_NE(run.exitCode(), 0);
     EXPECT_TRUE(run.out().contains(scripts[0] + ", " + scripts[2] + ": the player crashed"))
