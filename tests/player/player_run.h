@@ -15,18 +15,23 @@
 
 namespace test_support {
 
-// The processes below `pid`, children first, read from /proc.
+// The processes below `pid`, children first, read from /proc. A process's
+// children are listed per thread that started them (a browser starts its
+// helpers from threads of their own), so every thread's list is read.
 inline QList<qint64> descendantsOf(qint64 pid) {
     QList<qint64> found;
     QList<qint64> parents{pid};
     while (!parents.isEmpty()) {
         const qint64 parent = parents.takeFirst();
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
-        if (!children.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& id : children.readAll().simplified().split(' ')) {
-            if (id.isEmpty()) continue;
-            found << id.toLongLong();
-            parents << id.toLongLong();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(parent));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks.filePath(task + QStringLiteral("/children")));
+            if (!children.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& id : children.readAll().simplified().split(' ')) {
+                if (id.isEmpty() || found.contains(id.toLongLong())) continue;
+                found << id.toLongLong();
+                parents << id.toLongLong();
+            }
         }
     }
     return found;
