@@ -73,13 +73,7 @@ TEST_P(InterruptTest, LeavesNoBrowserBehindAndWritesTheReport) {
     const QString reason =
         QStringLiteral("interrupted by %1").arg(c.signal == SIGINT ? "SIGINT" : "SIGTERM");
     EXPECT_TRUE(player.out().contains(reason)) << player.all();
-    EXPECT_TRUE(test_support::waitFor(
-        [&] {
-            for (qint64 pid : processes)
-                if (test_support::processRuns(pid)) return false;
-            return true;
-        },
-        10000))
+    EXPECT_TRUE(test_support::waitFor([&] { return test_support::allEnded(processes); }, 10000))
         << "a browser process outlived the player";
     for (const QString& profile : profiles)
         EXPECT_FALSE(QDir(profile).exists()) << profile.toStdString();

@@ -97,13 +97,7 @@ public:
 
 private:
     static void waitForEnd(const QList<qint64>& processes) {
-        (void)test_support::waitFor(
-            [&] {
-                for (const qint64 pid : processes)
-                    if (processRuns(pid)) return false;
-                return true;
-            },
-            10000);
+        (void)test_support::waitFor([&] { return allEnded(processes); }, 10000);
     }
 
     QTemporaryDir profile_;

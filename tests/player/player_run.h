@@ -47,6 +47,13 @@ inline bool processRuns(qint64 pid) {
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+// Whether every one of `pids` has ended.
+inline bool allEnded(const QList<qint64>& pids) {
+    for (const qint64 pid : pids)
+        if (processRuns(pid)) return false;
+    return true;
+}
+
 // The command line of process `pid`, its arguments separated by NUL; empty
 // once it has gone. A process forked but not yet started shows its parent's.
 inline QByteArray commandLineOf(qint64 pid) {
