@@ -4,8 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,6 +33,35 @@ void mapPipeDescriptors(int childEnd) {
     close(high);
 }
 
+// Whether process `pid` still runs (a zombie that waits for its parent has
+// ended and writes nothing).
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+// Waits, at most until `deadline`, for the browsers that hold a profile
+// below `path` to end. A browser's lock in its profile names its host and
+// process ("host-1234"); a browser whose driver died holds the profile
+// until it has noticed and ended, and writes into it meanwhile.
+void waitForProfileHolders(const QString& path, const QDeadlineTimer& deadline) {
+    const QString host = QSysInfo::machineHostName();
+    QDirIterator locks(path, {QStringLiteral("SingletonLock")},
+                       QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (locks.hasNext()) {
+        const QString holder =
+            QFileInfo(locks.next()).symLinkTarget().section(QLatin1Char('/'), -1);
+        const qsizetype dash = holder.lastIndexOf(QLatin1Char('-'));
+        bool number = false;
+        const qint64 pid = holder.mid(dash + 1).toLongLong(&number);
+        if (dash <= 0 || !number || holder.left(dash) != host) continue;
+        while (processRuns(pid) && !deadline.hasExpired()) QThread::msleep(20);
+    }
+}
+
 }  // namespace
 
 ChromiumLauncher::ChromiumLauncher() : ChromiumLauncher(Options{}) {}
@@ -37,12 +71,23 @@ ChromiumLauncher::ChromiumLauncher(Options options) : options_(std::move(options
 ChromiumLauncher::~ChromiumLauncher() { stop(); }
 
 QStringList ChromiumLauncher::defaultArguments() {
-    return {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--no-default-browser-check", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
+    // clang-format off
+    return {"--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--disable-quic",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-extensions",
+            "--mute-audio",
             // A headless browser still loads the address bar's suggestion
             // pages at its start, a renderer's worth of work nobody sees.
-            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup", "--remote-debugging-pipe"};
+            "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
+            "--remote-debugging-pipe"};
+    // clang-format on
 }
 
 automation::Status ChromiumLauncher::start() {
@@ -137,6 +182,7 @@ void ChromiumLauncher::stop() {
 }
 
 void ChromiumLauncher::removeBrowserFolder(const QString& path) {
+    waitForProfileHolders(path, QDeadlineTimer(5000));
     QDir directory(path);
     for (int attempt = 0; attempt < 30 && directory.exists() && !directory.removeRecursively();
          ++attempt)

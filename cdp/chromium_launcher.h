@@ -57,9 +57,11 @@ public:
     // user data directory).
     static QStringList defaultArguments();
 
-    // Removes the folder `path` and everything in it; after a crash or a
-    // kill a browser's helper processes may still write into it for a
-    // moment, so a removal that fails is tried again briefly (3 s in all).
+    // Removes the folder `path` and everything in it. A browser that still
+    // holds a profile below it (its driver died, and it has not yet noticed)
+    // is waited for first, up to 5 s; after a crash or a kill its helper
+    // processes may still write for a moment, so a removal that fails is
+    // tried again briefly (3 s in all).
     static void removeBrowserFolder(const QString& path);
 
 private:
