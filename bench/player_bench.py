@@ -92,7 +92,7 @@ def main():
         return ['/usr/bin/chromium', '--headless', '--no-sandbox', '--disable-gpu',
                 '--disable-quic', '--no-first-run', '--no-default-browser-check',
                 '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--disable-extensions', '--mute-audio',
+                '--disable-sync', '--disable-extensions', '--mute-audio', '--disable-infobars',
                 '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
                 f'--user-data-dir={profile}', '--dump-dom', page]
 

@@ -107,7 +107,39 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
         return report(created.status().withContext(
             QStringLiteral("no new page: the browser did not create a target")));
     }
-    const QString targetId = target->value("targetId").toString();
+    return takePage(std::move(connection), target->value("targetId").toString(), deadline);
+}
+
+automation::Result<std::shared_ptr<CdpSession>> CdpSession::takeBlankPage(
+    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
+    if (!connection) {
+        return report(automation::Status(automation::Failure::Disconnected,
+                                         QStringLiteral("no browser connection")));
+    }
+    const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
+    const automation::Result<QJsonObject> listed =
+        connection->call("Target.getTargets", {}, {}, automation::remainingMs(deadline));
+    const auto* targets = std::get_if<QJsonObject>(&listed);
+    if (!targets) return report(listed.status().withContext(QStringLiteral("no list of pages")));
+    QStringList blank;
+    for (const QJsonValue& value : targets->value("targetInfos").toArray()) {
+        const QJsonObject target = value.toObject();
+        if (target.value("type").toString() == QLatin1String("page") &&
+            target.value("url").toString() == QLatin1String("about:blank") &&
+            !target.value("attached").toBool())
+            blank << target.value("targetId").toString();
+    }
+    if (blank.size() != 1) {
+        return report(automation::Status(
+            automation::Failure::BadReply,
+            QStringLiteral("no page to take: %1 blank pages unattached").arg(blank.size())));
+    }
+    return takePage(std::move(connection), blank.first(), deadline);
+}
+
+automation::Result<std::shared_ptr<CdpSession>> CdpSession::takePage(
+    std::shared_ptr<CdpConnection> connection, const QString& targetId,
+    const QDeadlineTimer& deadline) {
     const automation::Result<QJsonObject> attached =
         connection->call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
                          automation::remainingMs(deadline));
@@ -120,6 +152,10 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
     std::shared_ptr<CdpSession> session(
         new CdpSession(connection, targetId, attachment->value("sessionId").toString(), true));
     session->setAcceptDialogs(true);
+    // A page of ours behaves as the focused one whether or not its window
+    // has the focus: a headless browser gives it to a page it opens only
+    // now and then, and never to the page it starts with.
+    session->post("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
     if (automation::Status prepared = session->prepare(deadline);
         !prepared.ok()) {  // closes the target
         return report(std::move(prepared), session->sessionId());

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "automation/nested_wait.h"
 #include "cdp/cdp_connection.h"
 #include "cdp/cdp_session.h"
 #include "cdp/pipe_transport.h"
@@ -83,6 +84,9 @@ QStringList ChromiumLauncher::defaultArguments() {
             "--disable-sync",
             "--disable-extensions",
             "--mute-audio",
+            // An information bar (the one for --no-sandbox, for one) would
+            // take the top of a page's viewport.
+            "--disable-infobars",
             // A headless browser still loads the address bar's suggestion
             // pages at its start, a renderer's worth of work nobody sees.
             "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
@@ -97,6 +101,7 @@ automation::Status ChromiumLauncher::start() {
         return status;
     };
     userDataDir_ = std::make_unique<QTemporaryDir>();
+    startPageTaken_ = false;
     if (!userDataDir_->isValid())
         return failed({automation::Failure::NotStarted,
                        QStringLiteral("cannot create a user data directory")});
@@ -211,6 +216,17 @@ automation::Result<std::shared_ptr<CdpSession>> ChromiumLauncher::newPage(int ti
     if (!isRunning())
         return automation::Status(automation::Failure::Disconnected,
                                   QStringLiteral("the browser is not running"));
+    // The first page is the blank one the browser started with: its
+    // renderer started along with the browser, where a page created now
+    // would start one first. Any later page is created.
+    if (!startPageTaken_) {
+        startPageTaken_ = true;
+        const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever
+                                                    : QDeadlineTimer(timeoutMs));
+        auto taken = CdpSession::takeBlankPage(connection_, timeoutMs);
+        if (taken.ok() || !connection_->isConnected()) return taken;
+        timeoutMs = timeoutMs < 0 ? timeoutMs : automation::remainingMs(deadline);
+    }
     return CdpSession::createPage(connection_, timeoutMs);
 }
 

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<QTemporaryDir> userDataDir_;
     std::unique_ptr<QProcess> process_;
     std::shared_ptr<CdpConnection> connection_;
+    bool startPageTaken_ = false;  // newPage() took the page the browser started with
 };
 
 }  // namespace cdp

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTcpServer>
 
@@ -215,6 +217,35 @@ TEST(PageSessionLaunch, ABrowserThatCannotStartSaysWhy) {
     EXPECT_TRUE(status.is(automation::Failure::NotStarted)) << status.toString().toStdString();
     EXPECT_TRUE(status.detail().contains("/nonexistent/chromium"))
         << status.toString().toStdString();
+}
+
+// The first page of a launched browser is the blank one the browser started
+// with, and it must look to a script like any page opened later: the whole
+// viewport (no information bar over it) and the focus.
+TEST(PageSessionLaunch, TheFirstPageIsTheBrowsersOwnAndLooksLikeAnyOther) {
+    auto launched = PageSession::launch({});
+    ASSERT_TRUE(launched.ok()) << launched.status().toString().toStdString();
+    PageSession& first = *launched.value();
+    const automation::Result<QJsonObject> listed =
+        first.session().connection().call("Target.getTargets");
+    ASSERT_TRUE(listed.ok()) << listed.status().toString().toStdString();
+    QStringList pages;
+    for (const QJsonValue& target : listed.value().value("targetInfos").toArray())
+        if (target.toObject().value("type").toString() == QLatin1String("page"))
+            pages << target.toObject().value("targetId").toString();
+    EXPECT_EQ(pages.join(' ').toStdString(), first.session().targetId().toStdString());
+
+    auto another = first.openAnotherPage();
+    ASSERT_TRUE(another.ok()) << another.status().toString().toStdString();
+    const QString looks =
+        QStringLiteral("JSON.stringify([innerWidth, innerHeight, document.hasFocus()])");
+    const auto firstLooks = first.session().evaluate(looks);
+    const auto anotherLooks = another.value()->session().evaluate(looks);
+    ASSERT_TRUE(std::holds_alternative<QJsonValue>(firstLooks));
+    ASSERT_TRUE(std::holds_alternative<QJsonValue>(anotherLooks));
+    const std::string firstSeen = std::get<QJsonValue>(firstLooks).toString().toStdString();
+    EXPECT_EQ(firstSeen, std::get<QJsonValue>(anotherLooks).toString().toStdString());
+    EXPECT_TRUE(firstSeen.ends_with(",true]")) << firstSeen;
 }
 
 TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument) {
