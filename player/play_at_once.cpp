@@ -316,9 +316,11 @@ int playAtOnce(const Options& options) {
                      .arg(started - passed));
     for (const QString& line : totalLines(endpointTotals(parts))) console.line(line);
     if (const int signal = InterruptGuard::received()) {
-        console.line(QStringLiteral("interrupted by %1: %2 scripts not played")
+        const qsizetype notPlayed = options.scripts.size() - started;
+        console.line(QStringLiteral("interrupted by %1: %2 script%3 not played")
                          .arg(signalName(signal))
-                         .arg(options.scripts.size() - started));
+                         .arg(notPlayed)
+                         .arg(notPlayed == 1 ? "" : "s"));
         status = worse(status, interruptedStatus(signal));
     }
     if (!options.report.isEmpty()) {

@@ -1,6 +1,7 @@
 // SIGINT or SIGTERM in the middle of a run: the player stops its browsers
 // (none of their processes and none of their profile folders stay behind)
-// and still writes the report of what ran, in turn and with --jobs.
+// and still writes the report of what ran, in turn and with --jobs, and of
+// what the signal kept from starting.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "tests/player/junit_reader.h"
+#include "tests/player/listening_browser.h"
 #include "tests/player/player_run.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
@@ -93,6 +95,54 @@ TEST_P(InterruptTest, LeavesNoBrowserBehindAndWritesTheReport) {
         // The step before the signal is in it as done.
         ASSERT_FALSE(junit.suites[0].cases.empty());
         EXPECT_FALSE(junit.suites[0].cases[0].failed);
+    }
+}
+
+// An endpoint with room for one script: the second script waits for the
+// first, which pauses ten minutes, and the signal comes before it starts.
+// The report still names it, as interrupted.
+TEST(InterruptWaiting, AScriptTheSignalKeptFromStartingIsInTheReport) {
+    ASSERT_NE(server().port(), 0);
+    server().clearRequests();
+    test_support::ListeningBrowser browser;
+    ASSERT_NE(browser.port(), 0);
+    QTemporaryDir dir;
+    QStringList scripts;
+    for (int n = 1; n <= 2; ++n)
+        scripts << writeScript(
+            dir, QStringLiteral("w%1.ini").arg(n),
+            server().url("/login.html").toStdString() + "\r\n填表文本|user|0|600\r\n");
+    const QString report = dir.filePath("report.xml");
+    PlayerRunning player(QStringList{"--text", "x", "--report", report, "--jobs", "2", "--connect",
+                                     browser.httpAddress() + QStringLiteral("  capacity=1")} +
+                         scripts);
+    ASSERT_TRUE(test_support::waitFor(
+        [&] {
+            for (const auto& request : server().requests())
+                if (request.target == "/login.html") return true;
+            return player.ended();
+        },
+        120000));
+    ASSERT_FALSE(player.ended()) << player.all();
+
+    player.signal(SIGINT);
+    ASSERT_TRUE(player.waitForEnd(60000)) << "the player did not end after the signal";
+    EXPECT_EQ(player.exitCode(), 128 + SIGINT) << player.all();
+    EXPECT_TRUE(player.out().contains("interrupted by SIGINT: 1 script not played"))
+        << player.all();
+    int loads = 0;
+    for (const auto& request : server().requests()) loads += request.target == "/login.html";
+    EXPECT_EQ(loads, 1) << "the second script started";
+
+    const auto junit = test_support::readJUnit(report);
+    ASSERT_TRUE(junit.wellFormed);
+    ASSERT_EQ(junit.suites.size(), 2u);
+    for (const auto& suite : junit.suites) {
+        SCOPED_TRACE(suite.name.toStdString());
+        bool interrupted = false;
+        for (const auto& testCase : suite.cases)
+            interrupted = interrupted || testCase.failureMessage.contains("interrupted by SIGINT");
+        EXPECT_TRUE(interrupted);
     }
 }
 
