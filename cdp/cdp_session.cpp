@@ -85,6 +85,10 @@ automation::Status report(automation::Status failure, const QString& sessionId =
     return failure;
 }
 
+automation::Status noConnection() {
+    return {automation::Failure::Disconnected, QStringLiteral("no browser connection")};
+}
+
 // How long the tasks that an action queued get to run before the action
 // counts as one that started no navigation. Bounded on its own: a page that
 // replaced its timers must not hold the caller for the whole load time-out.
@@ -94,10 +98,7 @@ constexpr int kSettleTimeoutMs = 1000;
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
     std::shared_ptr<CdpConnection> connection, int timeoutMs) {
-    if (!connection) {
-        return report(automation::Status(automation::Failure::Disconnected,
-                                         QStringLiteral("no browser connection")));
-    }
+    if (!connection) return report(noConnection());
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
     const QJsonObject blank{{"url", "about:blank"}};
     const automation::Result<QJsonObject> created =
@@ -112,10 +113,7 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::takeBlankPage(
     std::shared_ptr<CdpConnection> connection, int timeoutMs) {
-    if (!connection) {
-        return report(automation::Status(automation::Failure::Disconnected,
-                                         QStringLiteral("no browser connection")));
-    }
+    if (!connection) return report(noConnection());
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
     const automation::Result<QJsonObject> listed =
         connection->call("Target.getTargets", {}, {}, automation::remainingMs(deadline));

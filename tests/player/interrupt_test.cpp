@@ -29,6 +29,19 @@ struct InterruptCase {
     bool jobs;  // two scripts at once, each by a child player
 };
 
+// The report holds two scripts, and in each a case failed for `reason`.
+void expectTwoSuitesEndedBy(const test_support::JUnitReport& junit, const QString& reason) {
+    ASSERT_TRUE(junit.wellFormed);
+    ASSERT_EQ(junit.suites.size(), 2u);
+    for (const auto& suite : junit.suites) {
+        SCOPED_TRACE(suite.name.toStdString());
+        bool ended = false;
+        for (const auto& testCase : suite.cases)
+            ended = ended || testCase.failureMessage.contains(reason);
+        EXPECT_TRUE(ended);
+    }
+}
+
 class InterruptTest : public testing::TestWithParam<InterruptCase> {};
 
 TEST_P(InterruptTest, LeavesNoBrowserBehindAndWritesTheReport) {
@@ -82,15 +95,7 @@ TEST_P(InterruptTest, LeavesNoBrowserBehindAndWritesTheReport) {
 
     // The report has every script that ran, each ended by the signal.
     const auto junit = test_support::readJUnit(report);
-    ASSERT_TRUE(junit.wellFormed);
-    ASSERT_EQ(junit.suites.size(), 2u);
-    for (const auto& suite : junit.suites) {
-        SCOPED_TRACE(suite.name.toStdString());
-        bool interrupted = false;
-        for (const auto& testCase : suite.cases)
-            interrupted = interrupted || testCase.failureMessage.contains(reason);
-        EXPECT_TRUE(interrupted);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectTwoSuitesEndedBy(junit, reason));
     if (!c.jobs) {
         // The step before the signal is in it as done.
         ASSERT_FALSE(junit.suites[0].cases.empty());
@@ -134,16 +139,8 @@ TEST(InterruptWaiting, AScriptTheSignalKeptFromStartingIsInTheReport) {
     for (const auto& request : server().requests()) loads += request.target == "/login.html";
     EXPECT_EQ(loads, 1) << "the second script started";
 
-    const auto junit = test_support::readJUnit(report);
-    ASSERT_TRUE(junit.wellFormed);
-    ASSERT_EQ(junit.suites.size(), 2u);
-    for (const auto& suite : junit.suites) {
-        SCOPED_TRACE(suite.name.toStdString());
-        bool interrupted = false;
-        for (const auto& testCase : suite.cases)
-            interrupted = interrupted || testCase.failureMessage.contains("interrupted by SIGINT");
-        EXPECT_TRUE(interrupted);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectTwoSuitesEndedBy(test_support::readJUnit(report), "interrupted by SIGINT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, InterruptTest,
