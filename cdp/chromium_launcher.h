@@ -49,8 +49,9 @@ public:
 
     // The browser-level connection; null before start().
     [[nodiscard]] const std::shared_ptr<CdpConnection>& connection() const { return connection_; }
-    // A new blank page with its own session; null (and `status`, when
-    // given, says why) when the browser is gone or opens no page.
+    // A blank page with its own session: the first time the one the browser
+    // started with, later a new one. A failure says why when the browser is
+    // gone or opens no page.
     automation::Result<std::shared_ptr<CdpSession>> newPage(int timeoutMs = -1);
 
     // The arguments every launched browser gets (besides the pipe and the

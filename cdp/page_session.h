@@ -50,8 +50,9 @@ public:
         int startTimeoutMs = 30000;
     };
 
-    // Launches a Chromium and opens a blank page in it. A failure says why
-    // when the browser cannot be started.
+    // Launches a Chromium and takes the blank page it starts with (focused,
+    // as every page the library opens). A failure says why when the browser
+    // cannot be started.
     static automation::Result<std::unique_ptr<PageSession>> launch(const LaunchOptions& options);
 
     // Opens a page of its own at a DevTools endpoint that already listens:
