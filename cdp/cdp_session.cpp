@@ -97,7 +97,7 @@ constexpr int kSettleTimeoutMs = 1000;
 }  // namespace
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
-    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
+    const std::shared_ptr<CdpConnection>& connection, int timeoutMs) {
     if (!connection) return report(noConnection());
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
     const QJsonObject blank{{"url", "about:blank"}};
@@ -108,11 +108,11 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::createPage(
         return report(created.status().withContext(
             QStringLiteral("no new page: the browser did not create a target")));
     }
-    return takePage(std::move(connection), target->value("targetId").toString(), deadline);
+    return takePage(connection, target->value("targetId").toString(), deadline);
 }
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::takeBlankPage(
-    std::shared_ptr<CdpConnection> connection, int timeoutMs) {
+    const std::shared_ptr<CdpConnection>& connection, int timeoutMs) {
     if (!connection) return report(noConnection());
     const QDeadlineTimer deadline = setUpDeadline(timeoutMs);
     const automation::Result<QJsonObject> listed =
@@ -120,7 +120,7 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::takeBlankPage(
     const auto* targets = std::get_if<QJsonObject>(&listed);
     if (!targets) return report(listed.status().withContext(QStringLiteral("no list of pages")));
     QStringList blank;
-    for (const QJsonValue& value : targets->value("targetInfos").toArray()) {
+    for (const QJsonValue value : targets->value("targetInfos").toArray()) {
         const QJsonObject target = value.toObject();
         if (target.value("type").toString() == QLatin1String("page") &&
             target.value("url").toString() == QLatin1String("about:blank") &&
@@ -132,11 +132,11 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::takeBlankPage(
             automation::Failure::BadReply,
             QStringLiteral("no page to take: %1 blank pages unattached").arg(blank.size())));
     }
-    return takePage(std::move(connection), blank.first(), deadline);
+    return takePage(connection, blank.first(), deadline);
 }
 
 automation::Result<std::shared_ptr<CdpSession>> CdpSession::takePage(
-    std::shared_ptr<CdpConnection> connection, const QString& targetId,
+    const std::shared_ptr<CdpConnection>& connection, const QString& targetId,
     const QDeadlineTimer& deadline) {
     const automation::Result<QJsonObject> attached =
         connection->call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},

@@ -29,13 +29,13 @@ public:
     // `timeoutMs`, which bounds the whole set-up (< 0: each step the
     // connection's default).
     static automation::Result<std::shared_ptr<CdpSession>> createPage(
-        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1);
+        const std::shared_ptr<CdpConnection>& connection, int timeoutMs = -1);
     // Takes the one blank page that a browser opens at its start, unattached,
     // as createPage() would a page it creates: a page with its renderer
     // already started. A failure when there is no such page (none, or more
     // than one) or it cannot be attached to.
     static automation::Result<std::shared_ptr<CdpSession>> takeBlankPage(
-        std::shared_ptr<CdpConnection> connection, int timeoutMs = -1);
+        const std::shared_ptr<CdpConnection>& connection, int timeoutMs = -1);
     // Uses a connection to a page endpoint (ws://.../devtools/page/<id>); the
     // set-up takes at most `timeoutMs` in all.
     static automation::Result<std::shared_ptr<CdpSession>> forPageEndpoint(
@@ -105,7 +105,7 @@ private:
                bool ownsTarget);
     // Attaches to `targetId`, which the session then owns, and prepares it.
     static automation::Result<std::shared_ptr<CdpSession>> takePage(
-        std::shared_ptr<CdpConnection> connection, const QString& targetId,
+        const std::shared_ptr<CdpConnection>& connection, const QString& targetId,
         const QDeadlineTimer& deadline);
     automation::Status prepare(const QDeadlineTimer& deadline);
     automation::Status load(const QString& url, int timeoutMs);

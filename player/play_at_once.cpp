@@ -145,7 +145,7 @@ int playAtOnce(const Options& options) {
         Options child = options;
         child.handBackWhenBusy = mayMove;
         if (job.firstTried.isValid()) {
-            child.earlierWaitSeconds = job.firstTried.elapsed() / 1000.0;
+            child.earlierWaitSeconds = double(job.firstTried.elapsed()) / 1000.0;
             child.earlierAttempts = job.earlierAttempts;
             child.connectTimeoutSeconds =
                 std::max(0.001, options.connectTimeoutSeconds - child.earlierWaitSeconds);

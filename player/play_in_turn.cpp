@@ -80,7 +80,7 @@ int playInTurn(const Options& options, const std::vector<script::Script>& script
         QElapsedTimer clock;
         clock.start();
         auto opened = cdp::PageSession::launch(launch);
-        waitSeconds = clock.nsecsElapsed() / 1e9;
+        waitSeconds = double(clock.nsecsElapsed()) / 1e9;
         console.clearProgress();
         if (!opened.ok()) {
             const QString reason =
