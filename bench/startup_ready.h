@@ -50,21 +50,31 @@ inline std::vector<std::pair<const char*, std::int64_t>>& marks() {
 
 inline void mark(const char* name) { marks().emplace_back(name, steadyNanoseconds()); }
 
-// Records whether a window has been exposed, from its expose events.
+// Records whether a widget's window has been exposed, from its expose
+// events. The widget's native window is asked for anew each time: the
+// toolkit may replace it while the window starts (when the embedded view
+// first needs a surface of another kind), and the first one is then gone.
 class ExposeWatch : public QObject {
 public:
-    explicit ExposeWatch(QWindow* window) : window_(window) { window->installEventFilter(this); }
-    [[nodiscard]] bool exposed() const { return window_->isExposed(); }
+    explicit ExposeWatch(QWidget& widget) : widget_(widget) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    [[nodiscard]] bool exposed() const {
+        const QWindow* window = widget_.windowHandle();
+        return window != nullptr && window->isExposed();
+    }
     std::function<void()> onExposed;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && window_->isExposed() && onExposed) onExposed();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == widget_.windowHandle() && exposed() &&
+            onExposed)
+            onExposed();
         return false;
     }
 
 private:
-    QWindow* window_;
+    QWidget& widget_;
 };
 
 // Runs `start(finish, context)`, then the event loop until `finish` is
@@ -92,9 +102,8 @@ inline int showAndWaitUntilReady(QWidget& window, QWebEngineView& view) {
     constexpr int kBoundMs = 30000;
     window.show();
     mark("shown");
-    QWindow* handle = window.windowHandle();
-    if (!handle) return 2;
-    ExposeWatch expose(handle);
+    if (!window.windowHandle()) return 2;
+    ExposeWatch expose(window);
     // The load starts at once; the window's exposure is awaited after it
     // (it comes while the engine starts).
     const bool loaded = runUntilDone(
