@@ -26,8 +26,8 @@
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
-#include "tests/support/x_input.h"
 #include "tests/support/synchronous_pick.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -36,6 +36,7 @@ namespace controls = app::controls;
 using test_support::activeWindowOf;
 using test_support::ModalAnswers;
 using test_support::xdotool;
+using test_support::xdotoolOnWindow;
 
 // The inodes of the listening sockets of this network namespace: TCP over
 // IPv4 and IPv6 in state LISTEN, and Unix sockets that accept connections.
@@ -158,13 +159,14 @@ TEST(ListeningSockets, TheRealProgramOpensNone) {
     const qint64 pid = scriptMaker.processId();
 
     // Its main window, once shown and raised.
-    const QString window = activeWindowOf(pid, QStringLiteral("脚本制作"));
+    const QString title = QStringLiteral("脚本制作");
+    QString window = activeWindowOf(pid, title);
     ASSERT_FALSE(window.isEmpty());
     // The address into 编辑框1, then 打开 (按钮2): client coordinates of the form.
     const QString address = server.url(QStringLiteral("/operation/form.html"));
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "480", "266", "click", "1"}));
-    ASSERT_TRUE(xdotool({"type", "--window", window, "--delay", "5", address}));
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "652", "266", "click", "1"}));
+    ASSERT_TRUE(xdotoolOnWindow(pid, title, window, {"mousemove", "480", "266", "click", "1"}));
+    ASSERT_TRUE(xdotoolOnWindow(pid, title, window, {"type", "--delay", "5", address}));
+    ASSERT_TRUE(xdotoolOnWindow(pid, title, window, {"mousemove", "652", "266", "click", "1"}));
     ASSERT_TRUE(server.waitForRequest("/operation/form.html", 20000).has_value());
     // The page's process has started and the page has asked for what it shows.
     ASSERT_TRUE(test_support::waitFor([&] { return processTree(pid).size() > 1; }, 20000));

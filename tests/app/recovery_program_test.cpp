@@ -91,10 +91,12 @@ TEST(RecoveryProgram, EscThenNextStartOffersTheLinesAndASaveWritesThem) {
 
     {
         RunningProgram first(dataHome.path());
-        const QString window = first.activeWindow(QStringLiteral("脚本制作"));
+        QString window = first.activeWindow(QStringLiteral("脚本制作"));
         ASSERT_FALSE(window.isEmpty());
         // The script box at (16, 33, 672, 55) in the window's client area.
-        ASSERT_TRUE(xdotool({"mousemove", "--window", window, "300", "60", "click", "1"}));
+        ASSERT_TRUE(test_support::xdotoolOnWindow(first.process().processId(),
+                                                  QStringLiteral("脚本制作"), window,
+                                                  {"mousemove", "300", "60", "click", "1"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "5", "http://127.0.0.1/recovered"}));
         ASSERT_TRUE(xdotool({"key", "Return"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "5", "second line"}));
@@ -116,10 +118,12 @@ TEST(RecoveryProgram, EscThenNextStartOffersTheLinesAndASaveWritesThem) {
     // the window: wait until it is gone.
     ASSERT_TRUE(
         test_support::waitFor([&] { return !second.shows(QStringLiteral("信息：")); }, 20000));
-    const QString window = second.activeWindow(QStringLiteral("脚本制作"));
+    QString window = second.activeWindow(QStringLiteral("脚本制作"));
     ASSERT_FALSE(window.isEmpty());
     // "保存" at (624, 229, 56, 24); the name typed into its dialog.
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "652", "241", "click", "1"}));
+    ASSERT_TRUE(test_support::xdotoolOnWindow(second.process().processId(),
+                                              QStringLiteral("脚本制作"), window,
+                                              {"mousemove", "652", "241", "click", "1"}));
     ASSERT_FALSE(second.activeWindow(QStringLiteral("请输入：")).isEmpty());
     ASSERT_TRUE(xdotool({"type", "--delay", "5", name}));
     ASSERT_TRUE(xdotool({"key", "Return"}));

@@ -45,6 +45,20 @@ QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs) {
     return found ? window : QString();
 }
 
+bool xdotoolOnWindow(qint64 pid, const QString& name, QString& window, const QStringList& command) {
+    const auto run = [&] {
+        QStringList arguments = command;
+        arguments.insert(1, window);
+        arguments.insert(1, QStringLiteral("--window"));
+        return xdotool(arguments);
+    };
+    if (run()) return true;
+    const QString found = activeWindowOf(pid, name, 10000);
+    if (found.isEmpty()) return false;
+    window = found;
+    return run();
+}
+
 bool clickAt(QPoint globalPoint) {
     // Qt's points are device-independent; the X server counts device pixels.
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();

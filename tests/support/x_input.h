@@ -25,6 +25,15 @@ bool xdotool(const QStringList& arguments, QByteArray* output = nullptr);
 // makes and drops windows at start: it is tried again until then.
 QString activeWindowOf(qint64 pid, const QString& name, int timeoutMs = 30000);
 
+// Runs the xdotool `command` ("mousemove", "type" and the rest of its
+// words) on the window `window` of the process `pid`, the one named `name`:
+// "--window" and the window's id go after the command's first word. A
+// program may replace its native window while it starts (the embedded
+// view's first surface makes the window anew), so when the run fails the
+// window is looked up again, `window` updated, and the command run once
+// more. True when a run succeeded.
+bool xdotoolOnWindow(qint64 pid, const QString& name, QString& window, const QStringList& command);
+
 // Makes the top-level window of `widget` the active one and clicks the
 // middle of `widget` with the real pointer; true once the click gave
 // `widget` the focus (for a widget that takes it) or was sent.
