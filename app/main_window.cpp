@@ -17,6 +17,7 @@
 #include "app/form_controls.h"
 #include "app/message_box.h"
 #include "app/script_handlers.h"
+#include "app/x11_frame_extents.h"
 #include "app/x11_window_hints.h"
 #include "platform/widgets/widget_window_system.h"
 
@@ -46,6 +47,11 @@ QString withoutCrLf(QString text) {
 
 int clampExtent(int value) { return std::clamp(value, 0, MainWindow::kMaxControlExtent); }
 
+// How long the window may wait for the window manager's estimate of its
+// frame before it is shown; a window manager answers within a millisecond
+// or two when it answers at all.
+constexpr std::chrono::milliseconds kFrameEstimateBound{100};
+
 QPoint centredTopLeft() {
     // The whole screen, not the work area; integer division as specified for
     // the form's start position.
@@ -67,9 +73,8 @@ MainWindow::MainWindow(QWidget* parent)
     // Typing starts in the script box; the help box, first in the tab order,
     // is not even visible before the window is maximised.
     control(controls::kScriptBox)->setFocus();
-    // Until the window manager has framed the window its frame size is
-    // unknown: the client area takes the whole outer size for now, and
-    // fitOuterFrame() corrects it once the frame is there.
+    // The frame is not known before the window is shown (setVisible): the
+    // client area takes the whole outer size for now.
     resize(kOuterWidth, kOuterHeight);
     move(centredTopLeft());
     applyLayout();
@@ -215,12 +220,29 @@ void MainWindow::applyLayout() {
     setControlWidth(browser, clientWidth() - controlLeft(browser));
 }
 
+void MainWindow::setVisible(bool visible) {
+    // The window manager's estimate of the frame, asked before the window is
+    // first mapped, gives the client area its final size at once: the
+    // embedded view, which starts its page as the window appears, is then
+    // laid out and composited at one size only. fitOuterFrame() still
+    // corrects the size if the real frame turns out different.
+    if (visible && !frameEstimateAsked_ && windowState() == Qt::WindowNoState) {
+        frameEstimateAsked_ = true;
+        if (const std::optional<QMargins> frame = requestFrameExtents(*this, kFrameEstimateBound))
+            resize(kOuterWidth - frame->left() - frame->right(),
+                   kOuterHeight - frame->top() - frame->bottom());
+    }
+    QWidget::setVisible(visible);
+}
+
 void MainWindow::fitOuterFrame() {
     if (frameFitted_ || !isVisible() || windowState() != Qt::WindowNoState) return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.isNull()) return;  // no frame yet (or no window manager)
     frameFitted_ = true;
-    resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+    // Already so when the estimate before showing was right.
+    const QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+    if (size() != client) resize(client);
     move(centredTopLeft());
     setFixedFrameHints(*this);
 }

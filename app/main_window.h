@@ -82,6 +82,10 @@ public:
     QWidget* control(std::string_view name) const;
     QWebEngineView* browser() const;
 
+    // Before the first showing, sizes the client area for the frame the
+    // window manager says it will add.
+    void setVisible(bool visible) override;
+
 signals:
     void scriptBoxStored();
 
@@ -100,6 +104,7 @@ private:
 
     QHash<QString, QWidget*> controls_;
     QWebEngineView* browser_ = nullptr;
+    bool frameEstimateAsked_ = false;
     bool frameFitted_ = false;
     bool alwaysOnTop_ = false;
     std::string storedScript_;  // the script box as last saved or opened

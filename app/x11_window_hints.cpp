@@ -12,17 +12,17 @@ namespace app {
 
 namespace {
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_window_t nativeWindow(QWidget& window) {
     if (!window.isWindow() || !window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
     return static_cast<xcb_window_t>(window.winId());
 }
 
 }  // namespace
+
+xcb_connection_t* x11Connection() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =

@@ -6,6 +6,10 @@ class QWidget;
 
 namespace app {
 
+// The toolkit's connection to the X server; nullptr when the program does
+// not run on X11.
+xcb_connection_t* x11Connection();
+
 // The atom named `name` on the X server of `connection`, made when the server
 // has none yet; XCB_ATOM_NONE when the server does not answer.
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);

@@ -133,6 +133,44 @@ TEST_F(MainWindowTest, StartsCentredAtItsOuterSizeWithTheLayoutApplied) {
     expectLayoutFitsClientArea(window());
 }
 
+// The embedded view's size when its window is first shown, and how often
+// the view is resized after that.
+class ViewSizeWatch : public QObject {
+public:
+    ViewSizeWatch(QWidget& window, QWidget& view) : window_(window), view_(view) {
+        window.installEventFilter(this);
+        view.installEventFilter(this);
+    }
+    QSize atShow;
+    int resizesAfterShow = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Show && !atShow.isValid())
+            atShow = view_.size();
+        else if (watched == &view_ && event->type() == QEvent::Resize && atShow.isValid())
+            ++resizesAfterShow;
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QWidget& view_;
+};
+
+// The window asks the window manager for its frame before it is shown, so
+// the browser, which starts its page as the window appears, gets its final
+// size once and is not laid out again when the frame comes.
+TEST_F(MainWindowTest, ShowsTheBrowserAtItsFinalSizeFromTheStart) {
+    if (!test_support::underWindowManager()) GTEST_SKIP() << "the frame is the window manager's";
+    app::MainWindow fresh;
+    ViewSizeWatch watch(fresh, *fresh.browser());
+    test_support::showAndSettle(fresh);
+    EXPECT_EQ(watch.atShow, fresh.browser()->size());
+    EXPECT_EQ(watch.resizesAfterShow, 0);
+    expectLayoutFitsClientArea(fresh);
+}
+
 TEST_F(MainWindowTest, LayoutFollowsMaximiseRestoreAndMinimise) {
     const QRect normalFrame = window().frameGeometry();
     const QRect normalBrowser = geometryOf(window(), kBrowser);

@@ -17,14 +17,14 @@
 
 namespace test_support {
 
-namespace {
-
 bool underWindowManager() {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
 }
+
+namespace {
 
 QStringList buttonTexts(QWidget* dialog) {
     QStringList texts;

@@ -40,6 +40,9 @@ private:
     std::unique_ptr<app::MainWindow> window_;
 };
 
+// Whether a window manager runs on the test display.
+bool underWindowManager();
+
 // Shows `window`, waits until it is exposed and, under a window manager,
 // until it has its frame and final outer geometry.
 void showAndSettle(app::MainWindow& window);
