@@ -48,9 +48,11 @@ QString withoutCrLf(QString text) {
 int clampExtent(int value) { return std::clamp(value, 0, MainWindow::kMaxControlExtent); }
 
 // How long the window may wait for the window manager's estimate of its
-// frame before it is shown; a window manager answers within a millisecond
-// or two when it answers at all.
-constexpr std::chrono::milliseconds kFrameEstimateBound{100};
+// frame before it is shown. A window manager that offers the estimate
+// answers within a few milliseconds; past the bound (one that hangs, or a
+// machine so loaded that it waits long for a processor) the window is
+// shown anyway and fitted once its frame is there.
+constexpr std::chrono::milliseconds kFrameEstimateBound{500};
 
 QPoint centredTopLeft() {
     // The whole screen, not the work area; integer division as specified for
