@@ -36,8 +36,23 @@ PropertyReply propertyOf(xcb_connection_t* connection, xcb_window_t window, xcb_
     return reply;
 }
 
-// Whether the running window manager lists `atom` among what it offers.
+// Whether a window manager runs: the window it names on the root window
+// names itself too. The root's property outlives a window manager that
+// has gone.
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const auto windowIn = [](const PropertyReply& reply) -> xcb_window_t {
+        if (!reply || xcb_get_property_value_length(reply.get()) != 4) return XCB_WINDOW_NONE;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    };
+    const xcb_window_t named = windowIn(propertyOf(connection, root, check, XCB_ATOM_WINDOW, 1));
+    return named != XCB_WINDOW_NONE &&
+           windowIn(propertyOf(connection, named, check, XCB_ATOM_WINDOW, 1)) == named;
+}
+
+// Whether a running window manager lists `atom` among what it offers.
 bool windowManagerOffers(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
+    if (!windowManagerRuns(connection, root)) return false;
     const PropertyReply reply =
         propertyOf(connection, root, internAtom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
     if (!reply) return false;
