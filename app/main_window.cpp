@@ -230,9 +230,13 @@ void MainWindow::setVisible(bool visible) {
     // corrects the size if the real frame turns out different.
     if (visible && !frameEstimateAsked_ && windowState() == Qt::WindowNoState) {
         frameEstimateAsked_ = true;
-        if (const std::optional<QMargins> frame = requestFrameExtents(*this, kFrameEstimateBound))
-            resize(kOuterWidth - frame->left() - frame->right(),
-                   kOuterHeight - frame->top() - frame->bottom());
+        const QSize outer(kOuterWidth, kOuterHeight);
+        if (const std::optional<QMargins> frame = requestFrameExtents(*this, kFrameEstimateBound)) {
+            // A frame with a side below zero, or as large as the window, is
+            // no estimate of this window manager's frame.
+            const QSize client = outer.shrunkBy(*frame);
+            if (!client.isEmpty() && client.boundedTo(outer) == client) resize(client);
+        }
     }
     QWidget::setVisible(visible);
 }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include <memory>
 
 #include "app/x11_window_hints.h"
+
+// After every other header: Xlib's macros (None, Status, Bool) would clash.
+#include <X11/Xlib.h>
 
 namespace app {
 
@@ -71,6 +75,17 @@ std::optional<QMargins> extentsOf(xcb_connection_t* connection, xcb_window_t win
                     static_cast<int>(value[1]), static_cast<int>(value[3]));
 }
 
+// A connection of its own to the toolkit's X server (the display it was
+// started on, which need not be $DISPLAY).
+OwnConnection connectLikeTheToolkit() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (display == nullptr) return nullptr;
+    OwnConnection connection(xcb_connect(XDisplayString(display), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0) return nullptr;
+    return connection;
+}
+
 bool isNewValueOf(const xcb_generic_event_t& event, xcb_window_t window, xcb_atom_t atom) {
     if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
@@ -109,8 +124,8 @@ std::optional<QMargins> requestFrameExtents(QWidget& window, std::chrono::millis
 
     // The answer is a change of the window's property. A connection of our
     // own listens for it, so that no event is taken from the toolkit's.
-    const OwnConnection watch(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(watch.get()) != 0) return std::nullopt;
+    const OwnConnection watch = connectLikeTheToolkit();
+    if (!watch) return std::nullopt;
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(watch.get(), native, XCB_CW_EVENT_MASK, &mask);
     // A round trip after the mask: from here on no change goes unseen, and
