@@ -47,12 +47,12 @@ QString withoutCrLf(QString text) {
 
 int clampExtent(int value) { return std::clamp(value, 0, MainWindow::kMaxControlExtent); }
 
-// How long the window may wait for the window manager's estimate of its
-// frame before it is shown. A window manager that offers the estimate
+// How long a window may wait for the window manager's estimate of its
+// frame before it is shown (setFrameEstimateBound). A window manager that offers the estimate
 // answers within a few milliseconds; past the bound (one that hangs, or a
 // machine so loaded that it waits long for a processor) the window is
 // shown anyway and fitted once its frame is there.
-constexpr std::chrono::milliseconds kFrameEstimateBound{500};
+std::chrono::milliseconds frameEstimateBound{500};
 
 QPoint centredTopLeft() {
     // The whole screen, not the work area; integer division as specified for
@@ -222,6 +222,10 @@ void MainWindow::applyLayout() {
     setControlWidth(browser, clientWidth() - controlLeft(browser));
 }
 
+void MainWindow::setFrameEstimateBound(std::chrono::milliseconds bound) {
+    frameEstimateBound = bound;
+}
+
 void MainWindow::setVisible(bool visible) {
     // The window manager's estimate of the frame, asked before the window is
     // first mapped, gives the client area its final size at once: the
@@ -231,7 +235,7 @@ void MainWindow::setVisible(bool visible) {
     if (visible && !frameEstimateAsked_ && windowState() == Qt::WindowNoState) {
         frameEstimateAsked_ = true;
         const QSize outer(kOuterWidth, kOuterHeight);
-        if (const std::optional<QMargins> frame = requestFrameExtents(*this, kFrameEstimateBound)) {
+        if (const std::optional<QMargins> frame = requestFrameExtents(*this, frameEstimateBound)) {
             // A frame with a side below zero, or as large as the window, is
             // no estimate of this window manager's frame.
             const QSize client = outer.shrunkBy(*frame);

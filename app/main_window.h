@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,10 @@ public:
     // Before the first showing, sizes the client area for the frame the
     // window manager says it will add.
     void setVisible(bool visible) override;
+    // How long a window about to be shown waits for that estimate (500 ms
+    // by default); with 0 it is shown without one and fitted after, as
+    // under a window manager that gives none.
+    static void setFrameEstimateBound(std::chrono::milliseconds bound);
 
 signals:
     void scriptBoxStored();

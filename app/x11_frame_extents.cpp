@@ -114,7 +114,7 @@ std::optional<QMargins> awaitExtents(xcb_connection_t* watch, xcb_window_t windo
 
 std::optional<QMargins> requestFrameExtents(QWidget& window, std::chrono::milliseconds bound) {
     xcb_connection_t* toolkit = x11Connection();
-    if (toolkit == nullptr || !window.isWindow()) return std::nullopt;
+    if (toolkit == nullptr || !window.isWindow() || bound.count() <= 0) return std::nullopt;
     const Clock::time_point deadline = Clock::now() + bound;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(toolkit)).data->root;
     const xcb_atom_t request = internAtom(toolkit, "_NET_REQUEST_FRAME_EXTENTS");

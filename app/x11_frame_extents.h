@@ -15,8 +15,9 @@ namespace app {
 // and composite its first frames, twice while it starts.
 //
 // Creates the window's native window. Waits at most `bound` for the answer;
-// nothing when the program does not run on X11, the window manager does not
-// offer the request, or it does not answer in time.
+// nothing when the program does not run on X11, no window manager runs or
+// it does not offer the request, or it does not answer in time (a bound of
+// zero asks nothing).
 std::optional<QMargins> requestFrameExtents(QWidget& window, std::chrono::milliseconds bound);
 
 }  // namespace app

@@ -171,6 +171,22 @@ TEST_F(MainWindowTest, ShowsTheBrowserAtItsFinalSizeFromTheStart) {
     expectLayoutFitsClientArea(fresh);
 }
 
+// Under a window manager that gives no estimate, the window is shown at
+// the whole outer size and fitted once its frame is there.
+TEST_F(MainWindowTest, FitsItsFrameAfterShowingWithoutAnEstimate) {
+    if (!test_support::underWindowManager()) GTEST_SKIP() << "the frame is the window manager's";
+    app::MainWindow::setFrameEstimateBound(std::chrono::milliseconds(0));
+    app::MainWindow fresh;
+    ViewSizeWatch watch(fresh, *fresh.browser());
+    test_support::showAndSettle(fresh);  // waits for the outer size 695 x 587
+    app::MainWindow::setFrameEstimateBound(std::chrono::milliseconds(500));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(fresh.frameGeometry(),
+              QRect((screen.width() - 695) / 2, (screen.height() - 587) / 2, 695, 587));
+    EXPECT_GE(watch.resizesAfterShow, 1);
+    expectLayoutFitsClientArea(fresh);
+}
+
 TEST_F(MainWindowTest, LayoutFollowsMaximiseRestoreAndMinimise) {
     const QRect normalFrame = window().frameGeometry();
     const QRect normalBrowser = geometryOf(window(), kBrowser);
