@@ -48,10 +48,10 @@ QString withoutCrLf(QString text) {
 int clampExtent(int value) { return std::clamp(value, 0, MainWindow::kMaxControlExtent); }
 
 // How long a window may wait for the window manager's estimate of its
-// frame before it is shown (setFrameEstimateBound). A window manager that offers the estimate
-// answers within a few milliseconds; past the bound (one that hangs, or a
-// machine so loaded that it waits long for a processor) the window is
-// shown anyway and fitted once its frame is there.
+// frame before it is shown (setFrameEstimateBound). A window manager that
+// offers the estimate answers within a few milliseconds; past the bound
+// (one that hangs, or a machine so loaded that it waits long for a
+// processor) the window is shown anyway and fitted once its frame is there.
 std::chrono::milliseconds frameEstimateBound{500};
 
 QPoint centredTopLeft() {
