@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 #include "app/browser_escape.h"
 #include "app/form_controls.h"
@@ -222,8 +223,8 @@ void MainWindow::applyLayout() {
     setControlWidth(browser, clientWidth() - controlLeft(browser));
 }
 
-void MainWindow::setFrameEstimateBound(std::chrono::milliseconds bound) {
-    frameEstimateBound = bound;
+std::chrono::milliseconds MainWindow::setFrameEstimateBound(std::chrono::milliseconds bound) {
+    return std::exchange(frameEstimateBound, bound);
 }
 
 void MainWindow::setVisible(bool visible) {

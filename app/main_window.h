@@ -88,8 +88,8 @@ public:
     void setVisible(bool visible) override;
     // How long a window about to be shown waits for that estimate (500 ms
     // by default); with 0 it is shown without one and fitted after, as
-    // under a window manager that gives none.
-    static void setFrameEstimateBound(std::chrono::milliseconds bound);
+    // under a window manager that gives none. Returns the bound before.
+    static std::chrono::milliseconds setFrameEstimateBound(std::chrono::milliseconds bound);
 
 signals:
     void scriptBoxStored();

@@ -175,11 +175,11 @@ TEST_F(MainWindowTest, ShowsTheBrowserAtItsFinalSizeFromTheStart) {
 // the whole outer size and fitted once its frame is there.
 TEST_F(MainWindowTest, FitsItsFrameAfterShowingWithoutAnEstimate) {
     if (!test_support::underWindowManager()) GTEST_SKIP() << "the frame is the window manager's";
-    app::MainWindow::setFrameEstimateBound(std::chrono::milliseconds(0));
+    const auto bound = app::MainWindow::setFrameEstimateBound(std::chrono::milliseconds(0));
     app::MainWindow fresh;
     ViewSizeWatch watch(fresh, *fresh.browser());
     test_support::showAndSettle(fresh);  // waits for the outer size 695 x 587
-    app::MainWindow::setFrameEstimateBound(std::chrono::milliseconds(500));
+    app::MainWindow::setFrameEstimateBound(bound);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(fresh.frameGeometry(),
               QRect((screen.width() - 695) / 2, (screen.height() - 587) / 2, 695, 587));
