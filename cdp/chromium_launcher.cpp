@@ -1,6 +1,7 @@
 #include "cdp/chromium_launcher.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,12 +27,26 @@ namespace {
 
 // In the child, between fork and exec: the browser reads our commands from
 // descriptor 3 and writes its messages to descriptor 4. Both are the child's
-// end of one socket pair. Only async-signal-safe calls here.
-void mapPipeDescriptors(int childEnd) {
+// end of one socket pair. The browser also leads a process group of its
+// own, which every helper process it starts joins: stop() ends them all with
+// one signal, and a terminal's Ctrl-C reaches only the program that drives
+// the browser, which ends it in its own time. Only async-signal-safe calls
+// here.
+void prepareChild(int childEnd) {
     const int high = fcntl(childEnd, F_DUPFD, 10);
     if (high < 0) _exit(127);
     if (dup2(high, 3) < 0 || dup2(high, 4) < 0) _exit(127);
     close(high);
+    setpgid(0, 0);
+}
+
+// Kills the browser and every process of its group at once; only the
+// browser itself when it leads no group of its own. The browser has not been
+// reaped yet, so the group's id still names this group and no other.
+void killBrowserGroup(QProcess& browser) {
+    const auto pid = static_cast<pid_t>(browser.processId());
+    if (pid > 0 && ::getpgid(pid) == pid && ::kill(-pid, SIGKILL) == 0) return;
+    browser.kill();
 }
 
 // Whether process `pid` still runs (a zombie that waits for its parent has
@@ -129,7 +144,7 @@ automation::Status ChromiumLauncher::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temporary);
     process_->setProcessEnvironment(environment);
-    process_->setChildProcessModifier([childEnd] { mapPipeDescriptors(childEnd); });
+    process_->setChildProcessModifier([childEnd] { prepareChild(childEnd); });
 
     connection_ = std::make_shared<CdpConnection>(std::make_unique<PipeTransport>(ours, ours));
     // A browser that ends, however, closes the connection at once; waiting
@@ -170,13 +185,13 @@ automation::Status ChromiumLauncher::start() {
 void ChromiumLauncher::stop() {
     if (process_) {
         if (process_->state() != QProcess::NotRunning) {
-            if (connection_ && connection_->isConnected()) connection_->post("Browser.close");
-            if (!process_->waitForFinished(5000)) {
-                process_->terminate();
-                if (!process_->waitForFinished(3000)) {
-                    process_->kill();
-                    process_->waitForFinished(3000);
-                }
+            // The profile is a throwaway one, removed right after: nothing
+            // the browser would save on a polite close (some 50 ms of
+            // writing) is wanted, so it ends at once, helpers and all.
+            killBrowserGroup(*process_);
+            if (!process_->waitForFinished(3000)) {
+                process_->kill();
+                process_->waitForFinished(3000);
             }
         }
         QObject::disconnect(process_.get(), nullptr, nullptr, nullptr);

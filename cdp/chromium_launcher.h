@@ -39,7 +39,8 @@ public:
     // (Failure::NotStarted, or the pipe's failure) says why it cannot be
     // started or does not answer.
     automation::Status start();
-    // Stops the browser (politely first) and waits for it to end.
+    // Ends the browser and every helper process it started, at once, waits
+    // for the browser to end and removes its profile.
     void stop();
     // Kills the browser at once, as a crash would.
     void kill();
