@@ -78,6 +78,12 @@ public:
     // The page's current document; empty when it cannot be had.
     automation::AutomationObject document(int timeoutMs = -1);
 
+    // How many documents the main frame has committed so far: a document
+    // read while this stays the same is still the page's current one (a
+    // move within the document, or a navigation that has not committed,
+    // leaves it in place).
+    [[nodiscard]] int documentsCommitted() const { return commits_; }
+
     // Evaluates `expression` in the page and returns its value as JSON (for
     // tests and tools; page exceptions give Failure::Threw with their text).
     automation::Result<QJsonValue> evaluate(const QString& expression, int timeoutMs = -1);

@@ -127,6 +127,7 @@ void PageSession::close() {
     // The last session of a launched browser stops the browser, which
     // closes the page anyway: no need to wait for the page to close first.
     const bool stopsBrowser = browser_ && browser_.use_count() == 1;
+    document_.release();
     if (session_) {
         if (ownsPage_ && !stopsBrowser && session_->isConnected()) session_->closePage();
         session_.reset();
@@ -158,12 +159,21 @@ automation::Status PageSession::navigate(const QString& address, int timeoutMs) 
 bool PageSession::rebind(page::WebPage& page) {
     page.destroy();
     if (!isConnected()) return false;
-    const automation::AutomationObject document = session_->document();
-    if (document.isEmpty()) {
+    // A document stays current until the page commits another one, which
+    // its events tell: until then the one read last time is bound again
+    // without asking the page. Should a commit's event come only after a
+    // call on the old document has failed, that call fails as it would have
+    // right after a fresh read, and the next binding reads the new one.
+    const int commits = session_->documentsCommitted();
+    if (document_.isEmpty() || commits != documentCommits_) {
+        document_ = session_->document();
+        documentCommits_ = commits;
+    }
+    if (document_.isEmpty()) {
         qCInfo(lcPageSession) << "the page has no document to bind";
         return false;
     }
-    return page.attach(&document);
+    return page.attach(&document_);
 }
 
 PageSession::Navigation PageSession::followNavigation(const std::function<void()>& action,

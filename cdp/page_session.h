@@ -90,7 +90,10 @@ public:
     automation::Status navigate(const QString& address, int timeoutMs = -1) override;
 
     // Binds `page` to the page's current document. False, and `page` left
-    // unbound, when the page has no document or the browser is gone.
+    // unbound, when the page has no document or the browser is known to be
+    // gone. The document is asked for once: until the page commits another
+    // one, it is bound again without a round trip (so a browser that died
+    // since is noticed by the next call on the page, not here).
     bool rebind(page::WebPage& page) override;
 
     // What followNavigation() saw.
@@ -130,6 +133,10 @@ private:
     std::shared_ptr<ChromiumLauncher> browser_;
     std::shared_ptr<CdpSession> session_;
     bool ownsPage_ = false;
+    // The document the last rebind() read, and how many documents the page
+    // had committed when it was read.
+    automation::AutomationObject document_;
+    int documentCommits_ = 0;
 };
 
 }  // namespace cdp

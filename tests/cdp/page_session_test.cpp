@@ -15,6 +15,7 @@
 #include "cdp/cdp_session.h"
 #include "cdp/chromium_launcher.h"
 #include "page/web_page.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/player_pages.h"
 
@@ -49,9 +50,10 @@ protected:
     }
     void TearDown() override {
         page.destroy();
-        // Every object that the operations obtained was released again.
-        EXPECT_EQ(cdp::CdpRemoteObject::liveCount(), liveBefore);
         session.reset();
+        // Every object that the operations obtained was released again (the
+        // session's own, with the session).
+        EXPECT_EQ(cdp::CdpRemoteObject::liveCount(), liveBefore);
     }
 
     QString url(const char* path) { return server().url(QString::fromLatin1(path)); }
@@ -98,6 +100,29 @@ TEST_F(PageSessionTest, FollowsALinkAndRebindsToTheNewDocument) {
     // The page bound before the navigation is left with a dead document.
     EXPECT_EQ(automation::readText(old.document, "title"), "");
     old.destroy();
+}
+
+TEST_F(PageSessionTest, BindsTheSameDocumentAgainUntilThePageNavigatesByItself) {
+    open("/login.html");
+    const auto objectId = [&] {
+        const auto* remote =
+            dynamic_cast<const cdp::CdpRemoteObject*>(page.document.remote().get());
+        return remote ? remote->objectId() : QString();
+    };
+    const QString first = objectId();
+    ASSERT_TRUE(session->rebind(page));
+    EXPECT_EQ(objectId(), first) << "the page was asked again for a document it had not changed";
+    EXPECT_EQ(title(), "login");
+
+    // A navigation that no call of ours started, seen only in the page's
+    // events: the next binding is to the new document.
+    evaluate("setTimeout(() => { location.href = '/next.html'; }, 0)");
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return evaluate("document.readyState + ' ' + document.title") == "complete next"; },
+        10000));
+    ASSERT_TRUE(session->rebind(page));
+    EXPECT_NE(objectId(), first);
+    EXPECT_EQ(title(), "next");
 }
 
 TEST_F(PageSessionTest, FollowsAFormThatSubmitsFromAScript) {
@@ -263,11 +288,13 @@ TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument)
     auto value = raw->evaluate("typeof document.parentWindow");
     ASSERT_TRUE(std::holds_alternative<QJsonValue>(value));
     EXPECT_EQ(std::get<QJsonValue>(value), QJsonValue("object"));
-    // A browser that goes away leaves the page unbound, with no hang.
+    // A browser that goes away: the next call on the page fails quietly,
+    // with no hang, and the page can no longer be bound.
     browser.kill();
+    EXPECT_EQ(automation::readText(page.document, "title"), "");
+    EXPECT_FALSE(session->isConnected());
     EXPECT_FALSE(session->rebind(page));
     EXPECT_TRUE(page.document.isEmpty());
-    EXPECT_FALSE(session->isConnected());
 }
 
 }  // namespace
