@@ -99,6 +99,41 @@ QStringList objectIdsIn(const QByteArray& message) {
     return ids;
 }
 
+// Stands for a kept reply that the transport dropped for its size (a reply
+// itself is never empty and always starts with a brace).
+constexpr char kDroppedReply[] = "dropped";
+
+// Logs the failure of call `id` (0: never sent) of `method` and gives it.
+automation::Status logFailure(const QString& method, qint64 id, const QString& sessionId,
+                              automation::Failure kind, const QString& why) {
+    automation::Status status(kind, why);
+    if (id != 0)
+        qCInfo(protocolLog).noquote()
+            << method << id << "failed:" << status.toString() << sessionId;
+    else
+        qCInfo(protocolLog).noquote() << method << "failed:" << status.toString() << sessionId;
+    return status;
+}
+
+// What the reply to call `id` of `method` gives its caller: the result
+// object, or the failure that an error reply, or a reply without a result,
+// stands for.
+automation::Result<QJsonObject> resultOf(const QJsonObject& reply, const QString& method, qint64 id,
+                                         const QString& sessionId) {
+    if (reply.contains("error")) {
+        const QString message = reply.value("error").toObject().value("message").toString();
+        return logFailure(
+            method, id, sessionId,
+            saysGone(message) ? automation::Failure::Disconnected : automation::Failure::BadReply,
+            QStringLiteral("error reply: %1").arg(message));
+    }
+    const QJsonValue result = reply.value("result");
+    if (!result.isObject())
+        return logFailure(method, id, sessionId, automation::Failure::BadReply,
+                          QStringLiteral("no result object"));
+    return result.toObject();
+}
+
 }  // namespace
 
 CdpConnection::CdpConnection(std::unique_ptr<Transport> transport)
@@ -147,13 +182,7 @@ automation::Result<QJsonObject> CdpConnection::call(const QString& method,
                                                     const QString& sessionId, int timeoutMs) {
     // Every failure goes to the log with the method and the call's id.
     const auto failed = [&](qint64 id, automation::Failure kind, const QString& why) {
-        automation::Status status(kind, why);
-        if (id != 0)
-            qCInfo(protocolLog).noquote()
-                << method << id << "failed:" << status.toString() << sessionId;
-        else
-            qCInfo(protocolLog).noquote() << method << "failed:" << status.toString() << sessionId;
-        return status;
+        return logFailure(method, id, sessionId, kind, why);
     };
     if (!connected_)
         return failed(0, automation::Failure::Disconnected,
@@ -187,17 +216,7 @@ automation::Result<QJsonObject> CdpConnection::call(const QString& method,
     if (replied_) {
         QJsonObject reply = std::move(reply_);
         reply_ = {};
-        if (reply.contains("error")) {
-            const QString message = reply.value("error").toObject().value("message").toString();
-            return failed(id,
-                          saysGone(message) ? automation::Failure::Disconnected
-                                            : automation::Failure::BadReply,
-                          QStringLiteral("error reply: %1").arg(message));
-        }
-        const QJsonValue result = reply.value("result");
-        if (!result.isObject())
-            return failed(id, automation::Failure::BadReply, QStringLiteral("no result object"));
-        return result.toObject();
+        return resultOf(reply, method, id, sessionId);
     }
     if (pendingFailure_) return failed(id, *pendingFailure_, pendingWhy_);
     if (!connected_)
@@ -211,6 +230,75 @@ automation::Result<QJsonObject> CdpConnection::call(const QString& method,
     if (runsOnPageThread(method)) busy_[sessionId].timedOut(id);
     return failed(id, automation::Failure::TimedOut,
                   QStringLiteral("no reply within %1 ms").arg(bound));
+}
+
+std::vector<automation::Result<QJsonObject>> CdpConnection::callAll(
+    const std::vector<Command>& commands, const QString& sessionId, int timeoutMs) {
+    std::vector<automation::Result<QJsonObject>> results;
+    if (commands.empty()) return results;
+    const int bound = timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs;
+    const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
+    // What would stop call() before sending stops the whole batch, before
+    // any of it is sent.
+    const auto refuseAll = [&](automation::Failure kind, const QString& why) {
+        for (const Command& command : commands)
+            results.emplace_back(logFailure(command.method, 0, sessionId, kind, why));
+        return results;
+    };
+    if (!connected_)
+        return refuseAll(automation::Failure::Disconnected,
+                         QStringLiteral("the connection is closed"));
+    if (automation::isWaiting())
+        return refuseAll(automation::Failure::Reentered,
+                         QStringLiteral("made while another call waits"));
+    const auto owed = busy_.value(sessionId).owed();
+    if (owed && std::any_of(commands.begin(), commands.end(), [](const Command& command) {
+            return runsOnPageThread(command.method);
+        }))
+        return refuseAll(
+            automation::Failure::TimedOut,
+            QStringLiteral("at once: the page has not answered call %1 since it timed out")
+                .arg(*owed));
+
+    std::vector<qint64> ahead;
+    for (std::size_t n = 0; n + 1 < commands.size(); ++n) {
+        ahead.push_back(sendCommand(commands[n].method, commands[n].params, sessionId));
+        keptReplies_.insert(ahead.back(), {});
+    }
+    automation::Result<QJsonObject> last =
+        call(commands.back().method, commands.back().params, sessionId,
+             std::max(1, automation::remainingMs(deadline)));
+    const auto allKept = [&] {
+        return std::all_of(ahead.begin(), ahead.end(),
+                           [&](qint64 id) { return !keptReplies_.value(id).isEmpty(); });
+    };
+    if (connected_ && !allKept())
+        waitUntil(allKept, std::max(1, automation::remainingMs(deadline)));
+    for (std::size_t n = 0; n < ahead.size(); ++n) {
+        const qint64 id = ahead[n];
+        const QString& method = commands[n].method;
+        const QByteArray message = keptReplies_.take(id);
+        if (message.isEmpty()) {
+            // Unanswered: a reply that comes later is a late one.
+            abandon(id, sessionId);
+            results.emplace_back(
+                connected_ ? logFailure(method, id, sessionId, automation::Failure::TimedOut,
+                                        QStringLiteral("no reply within %1 ms").arg(bound))
+                           : logFailure(method, id, sessionId, automation::Failure::Disconnected,
+                                        QStringLiteral("closed while waiting")));
+            continue;
+        }
+        if (message == kDroppedReply) {
+            results.emplace_back(logFailure(
+                method, id, sessionId, automation::Failure::BadReply,
+                QStringLiteral("its reply was over the message size limit and dropped")));
+            continue;
+        }
+        results.emplace_back(
+            resultOf(QJsonDocument::fromJson(message).object(), method, id, sessionId));
+    }
+    results.push_back(std::move(last));
+    return results;
 }
 
 void CdpConnection::post(const QString& method, const QJsonObject& params,
@@ -304,6 +392,11 @@ void CdpConnection::onDropped(const QByteArray& head) {
         automation::wakeWait();
         return;
     }
+    if (const auto kept = keptReplies_.find(*id); kept != keptReplies_.end() && kept->isEmpty()) {
+        *kept = QByteArray(kDroppedReply);
+        automation::wakeWait();
+        return;
+    }
     // A late reply: the page answered, but the objects in it cannot be known.
     const auto entry = std::find_if(abandoned_.begin(), abandoned_.end(),
                                     [&](const auto& abandoned) { return abandoned.first == *id; });
@@ -315,6 +408,15 @@ void CdpConnection::onDropped(const QByteArray& head) {
 
 void CdpConnection::onMessage(const QByteArray& message) {
     const std::optional<qint64> leadingId = leadingReplyId(message);
+    if (leadingId) {
+        const auto kept = keptReplies_.find(*leadingId);
+        if (kept != keptReplies_.end() && kept->isEmpty()) {
+            qCDebug(protocolLog) << "<-" << *leadingId << message.size() << "bytes, kept";
+            *kept = message;
+            automation::wakeWait();
+            return;
+        }
+    }
     const bool forPending = pendingId_ != 0 && !replied_ && !pendingFailure_;
     if (leadingId && (!forPending || *leadingId != pendingId_)) {
         takeLateReply(*leadingId, message);
@@ -353,6 +455,10 @@ void CdpConnection::onMessage(const QByteArray& message) {
         if (forPending && *id == pendingId_) {
             qCDebug(protocolLog) << "<-" << *id << message.size() << "bytes";
             takeReply(std::move(object));
+        } else if (const auto kept = keptReplies_.find(*id);
+                   kept != keptReplies_.end() && kept->isEmpty()) {
+            *kept = message;
+            automation::wakeWait();
         } else {
             takeLateReply(*id, message);
         }

@@ -61,6 +61,22 @@ public:
     automation::Result<QJsonObject> call(const QString& method, const QJsonObject& params = {},
                                          const QString& sessionId = {}, int timeoutMs = -1);
 
+    struct Command {
+        QString method;
+        QJsonObject params;
+    };
+    // Sends every command of `commands` to the session `sessionId` at once,
+    // in order, and waits for all their replies, at most `timeoutMs` (< 0:
+    // the connection's default) for all together: the browser takes a
+    // session's commands in the order they come, so steps that depend only
+    // on that order cost one round trip in all. Each result is what call()
+    // would give for its command; a command without a reply in time fails
+    // with Failure::TimedOut and its reply, should it come later, is treated
+    // as a late reply.
+    std::vector<automation::Result<QJsonObject>> callAll(const std::vector<Command>& commands,
+                                                         const QString& sessionId = {},
+                                                         int timeoutMs = -1);
+
     // Sends a command whose reply nobody waits for (releasing objects). Does
     // nothing once disconnected; never waits.
     void post(const QString& method, const QJsonObject& params = {}, const QString& sessionId = {});
@@ -111,6 +127,9 @@ private:
 
     // The one call that waits (calls do not nest).
     qint64 pendingId_ = 0;
+    // The commands of a callAll() sent ahead of the one it waits for: their
+    // replies, by id, kept unread as they come (empty until then).
+    QHash<qint64, QByteArray> keptReplies_;
     QString pendingSession_;
     QDeadlineTimer pendingDeadline_;
     bool replied_ = false;

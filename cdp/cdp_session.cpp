@@ -178,25 +178,41 @@ automation::Result<std::shared_ptr<CdpSession>> CdpSession::forPageEndpoint(
 automation::Status CdpSession::prepare(const QDeadlineTimer& deadline) {
     // Load events tell navigate() when a document is ready; the binder goes
     // into every later document; a page's content security policy must not
-    // stop the library's own scripts. Every step shares the caller's bound.
-    const auto outOfTime = [] {
-        return automation::Status(automation::Failure::TimedOut,
-                                  QStringLiteral("page set-up failed: out of time"));
-    };
-    if (automation::Result<QJsonObject> enabled =
-            call("Page.enable", {}, automation::remainingMs(deadline));
-        const auto* failure = std::get_if<automation::Status>(&enabled))
-        return failure->withContext(QStringLiteral("page set-up failed: Page.enable"));
-    if (automation::Status added = addScriptToNewDocuments(automation::binder::installScript(),
-                                                           automation::remainingMs(deadline));
-        !added.ok())
-        return added.withContext(QStringLiteral("page set-up failed: the binder was not added"));
-    if (deadline.hasExpired()) return outOfTime();
-    lifecycleEvents_ = std::holds_alternative<QJsonObject>(call(
-        "Page.setLifecycleEventsEnabled", {{"enabled", true}}, automation::remainingMs(deadline)));
-    if (deadline.hasExpired()) return outOfTime();
-    call("Page.setBypassCSP", {{"enabled", true}}, automation::remainingMs(deadline));
+    // stop the library's own scripts; the main frame tells the page's own
+    // navigations from its frames'. The page takes the steps in order, so
+    // they go together, in one round trip within the caller's bound.
+    const std::vector<CdpConnection::Command> steps{
+        {QStringLiteral("Page.enable"), {}},
+        {QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+         {{"source", automation::binder::installScript()}}},
+        {QStringLiteral("Page.setLifecycleEventsEnabled"), {{"enabled", true}}},
+        {QStringLiteral("Page.setBypassCSP"), {{"enabled", true}}},
+        {QStringLiteral("Page.getFrameTree"), {}}};
+    const auto done = callAll(steps, automation::remainingMs(deadline));
+    if (!done[0].ok())
+        return done[0].status().withContext(QStringLiteral("page set-up failed: Page.enable"));
+    if (!done[1].ok())
+        return done[1].status().withContext(
+            QStringLiteral("page set-up failed: the binder was not added"));
+    lifecycleEvents_ = done[2].ok();
+    // The main frame, for trackNavigation(), which asks again should the
+    // page not have told it here.
+    takeFrameTree(done[4]);
     return {};
+}
+
+std::vector<automation::Result<QJsonObject>> CdpSession::callAll(
+    const std::vector<CdpConnection::Command>& commands, int timeoutMs) {
+    if (closed_) {
+        std::vector<automation::Result<QJsonObject>> refused;
+        for (const CdpConnection::Command& command : commands) {
+            qCInfo(protocolLog).noquote() << command.method << "failed: the page was closed";
+            refused.emplace_back(automation::Status(automation::Failure::Disconnected,
+                                                    QStringLiteral("the page was closed")));
+        }
+        return refused;
+    }
+    return connection_->callAll(commands, sessionId_, timeoutMs);
 }
 
 automation::Result<QJsonObject> CdpSession::call(const QString& method, const QJsonObject& params,
@@ -221,6 +237,15 @@ automation::Status CdpSession::addScriptToNewDocuments(const QString& source, in
     automation::Result<QJsonObject> added =
         call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, timeoutMs);
     if (auto* failure = std::get_if<automation::Status>(&added)) return std::move(*failure);
+    return {};
+}
+
+automation::Status CdpSession::installScript(const QString& source, int timeoutMs) {
+    const std::vector<CdpConnection::Command> steps{
+        {QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), {{"source", source}}},
+        {QStringLiteral("Runtime.evaluate"), {{"expression", source}, {"returnByValue", true}}}};
+    auto done = callAll(steps, timeoutMs);
+    if (auto* failure = std::get_if<automation::Status>(&done[0])) return std::move(*failure);
     return {};
 }
 
@@ -273,8 +298,11 @@ automation::Status CdpSession::load(const QString& url, int timeoutMs) {
 }
 
 automation::Status CdpSession::trackNavigation(int timeoutMs) {
-    const automation::Result<QJsonObject> tree =
-        call(QStringLiteral("Page.getFrameTree"), {}, timeoutMs);
+    if (!mainFrame_.isEmpty()) return {};  // the set-up has learnt it
+    return takeFrameTree(call(QStringLiteral("Page.getFrameTree"), {}, timeoutMs));
+}
+
+automation::Status CdpSession::takeFrameTree(const automation::Result<QJsonObject>& tree) {
     if (const auto* result = std::get_if<QJsonObject>(&tree)) {
         mainFrame_ =
             result->value("frameTree").toObject().value("frame").toObject().value("id").toString();

@@ -53,6 +53,14 @@ public:
     // frames) before the document's own scripts. Affects documents created
     // after the call. A failure when the browser refused or did not answer.
     automation::Status addScriptToNewDocuments(const QString& source, int timeoutMs = -1);
+    // The same, and runs the script in the current document too, in the same
+    // round trip. A failure when it was not added; running it now is not
+    // checked (a page between documents has none to run it in).
+    automation::Status installScript(const QString& source, int timeoutMs = -1);
+
+    // Sends `commands` to this page together, as CdpConnection::callAll().
+    std::vector<automation::Result<QJsonObject>> callAll(
+        const std::vector<CdpConnection::Command>& commands, int timeoutMs = -1);
 
     // Navigates the page and waits until the new document's load event, at
     // most `timeoutMs` (< 0: the connection's default). A failure says
@@ -63,7 +71,8 @@ public:
     automation::Status navigate(const QString& url, int timeoutMs = -1);
 
     // Learns the page's main frame, so that followNavigation() tells the
-    // page's own navigations from those of its frames. Called once; a
+    // page's own navigations from those of its frames (the set-up of a page
+    // this class opens has mostly learnt it already: then no round trip). A
     // failure when the page does not tell its frames.
     automation::Status trackNavigation(int timeoutMs = -1);
 
@@ -115,6 +124,8 @@ private:
         const QDeadlineTimer& deadline);
     automation::Status prepare(const QDeadlineTimer& deadline);
     automation::Status load(const QString& url, int timeoutMs);
+    // Takes the main frame from a reply to Page.getFrameTree.
+    automation::Status takeFrameTree(const automation::Result<QJsonObject>& tree);
 
     std::shared_ptr<CdpConnection> connection_;
     QString targetId_;

@@ -85,15 +85,14 @@ automation::Result<std::unique_ptr<PageSession>> PageSession::adopt(
 
 automation::Status PageSession::prepare() {
     if (automation::Status tracked = session_->trackNavigation(); !tracked.ok()) return tracked;
-    if (automation::Status added =
-            session_->addScriptToNewDocuments(page::compatibilityLayerSource());
+    // The document that is already there gets the layer too (twice is
+    // harmless).
+    if (automation::Status added = session_->installScript(page::compatibilityLayerSource());
         !added.ok()) {
         return automation::Status(
             added.kind().value_or(automation::Failure::BadReply),
             QStringLiteral("the page refused the compatibility layer (%1)").arg(added.message()));
     }
-    // The document that is already there gets it too (twice is harmless).
-    session_->evaluate(page::compatibilityLayerSource());
     return {};
 }
 

@@ -403,6 +403,61 @@ TEST(CdpConnection, LateReplyHasItsObjectsReleasedInItsSession) {
     EXPECT_FALSE(connection.isUnresponsive("S1"));
 }
 
+TEST(CdpConnection, ABatchIsSentWholeAndTakesItsRepliesInAnyOrder) {
+    FakeBrowser browser;
+    CdpConnection connection(browser.transport());
+    // The browser answers only once it holds the whole batch, last first,
+    // with an error for the first: a batch that waited for each reply before
+    // sending the next would never be answered.
+    browser.onCommand = [&](const QJsonObject&) {
+        if (browser.commands.size() != 3) return;
+        browser.reply(idOf(browser.commands[2]), {{"third", 3}});
+        browser.send({{"id", idOf(browser.commands[0])},
+                      {"error", QJsonObject{{"message", "No target with given id found"}}}});
+        browser.reply(idOf(browser.commands[1]), {{"second", 2}});
+    };
+    const auto results = connection.callAll({{"Page.enable", {}},
+                                             {"Page.setBypassCSP", {{"enabled", true}}},
+                                             {"Page.getFrameTree", {}}},
+                                            "S1", 2000);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].failure(), Failure::Disconnected);
+    ASSERT_TRUE(results[1].ok());
+    EXPECT_EQ(std::get<QJsonObject>(results[1]).value("second"), 2);
+    ASSERT_TRUE(results[2].ok());
+    EXPECT_EQ(std::get<QJsonObject>(results[2]).value("third"), 3);
+    for (const QJsonObject& command : browser.commands)
+        EXPECT_EQ(command.value("sessionId").toString(), "S1");
+    EXPECT_EQ(connection.lateReplies(), 0);
+}
+
+TEST(CdpConnection, ABatchCommandWithoutAReplyTimesOutAndItsLateReplyIsReleased) {
+    FakeBrowser browser;
+    CdpConnection connection(browser.transport());
+    browser.onCommand = [&](const QJsonObject& command) {
+        if (methodOf(command) == "Page.setBypassCSP") browser.reply(idOf(command), {});
+    };
+    const auto results = connection.callAll(
+        {{"Runtime.evaluate", {}}, {"Page.setBypassCSP", {{"enabled", true}}}}, "S1", 200);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].failure(), Failure::TimedOut);
+    EXPECT_TRUE(results[1].ok());
+    // Its reply comes after all, with an object in it: a late reply.
+    browser.write("{\"id\":" + QByteArray::number(idOf(browser.commands[0])) +
+                  ",\"result\":{\"result\":{\"type\":\"object\",\"objectId\":\"-1.2.3\"}},"
+                  "\"sessionId\":\"S1\"}" +
+                  QByteArray(1, '\0'));
+    ASSERT_TRUE(test_support::waitFor(
+        [&] { return methodOf(browser.commands.back()) == "Runtime.releaseObject"; }, 5000));
+    EXPECT_EQ(browser.commands.back().value("params").toObject().value("objectId"), "-1.2.3");
+    EXPECT_EQ(connection.lateReplies(), 1);
+    // The connection goes on as before.
+    browser.onCommand = [&](const QJsonObject& command) {
+        if (methodOf(command) == "Page.enable") browser.reply(idOf(command), {{"ok", true}});
+    };
+    EXPECT_TRUE(connection.call("Page.enable", {}, "S1", 2000).ok());
+}
+
 TEST(CdpConnection, BusyPageFailsLaterCallsAtOnceUntilItAnswers) {
     FakeBrowser browser;
     CdpConnection connection(browser.transport());
