@@ -21,6 +21,12 @@ CdpSession::CdpSession(std::shared_ptr<CdpConnection> connection, QString target
     eventHandler_ = connection_->addEventHandler(
         [this](const QString& method, const QJsonObject& params, const QString& sessionId) {
             if (sessionId == sessionId_) onEvent(method, params);
+            // The browser tells that the page went (closed, or crashed and
+            // gone) on its own connection.
+            if (sessionId.isEmpty() && !sessionId_.isEmpty() &&
+                method == QLatin1String("Target.detachedFromTarget") &&
+                params.value("sessionId").toString() == sessionId_)
+                detached_ = true;
         });
 }
 
@@ -382,9 +388,14 @@ automation::Result<QJsonValue> CdpSession::evaluate(const QString& expression, i
     return result.value("result").toObject().value("value");
 }
 
-void CdpSession::closePage() {
+void CdpSession::closePage(int timeoutMs) {
     if (closed_) return;
-    if (ownsTarget_) connection_->call("Target.closeTarget", {{"targetId", targetId_}});
+    if (ownsTarget_ && connection_->call("Target.closeTarget", {{"targetId", targetId_}}).ok() &&
+        !sessionId_.isEmpty()) {
+        // The page closes after the reply: its pagehide and unload handlers
+        // run first, and the session ends when it has gone.
+        connection_->waitUntil([this] { return detached_; }, timeoutMs);
+    }
     closed_ = true;
 }
 

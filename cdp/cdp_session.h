@@ -104,8 +104,10 @@ public:
     // the dialog to the user.
     void setAcceptDialogs(bool accept) { acceptDialogs_ = accept; }
 
-    // Closes the page target, when this session created it. Later calls fail.
-    void closePage();
+    // Closes the page target, when this session created it, and waits until
+    // it has gone (its pagehide and unload handlers have run), at most
+    // `timeoutMs` (< 0: the connection's default). Later calls fail.
+    void closePage(int timeoutMs = -1);
 
     [[nodiscard]] bool isConnected() const;
     [[nodiscard]] const QString& targetId() const { return targetId_; }
@@ -132,6 +134,7 @@ private:
     QString sessionId_;
     bool ownsTarget_ = false;
     bool closed_ = false;
+    bool detached_ = false;  // the browser said the page has gone
     bool acceptDialogs_ = false;
     void onEvent(const QString& method, const QJsonObject& params);
 

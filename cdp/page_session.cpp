@@ -21,6 +21,9 @@ namespace {
 using automation::Failure;
 using automation::Status;
 
+// How long closing a page may wait for the page to go.
+constexpr int kPageCloseTimeoutMs = 2000;
+
 // Logs a failure of the session's set-up on its way to the caller.
 Status fail(Status failure) {
     qCInfo(lcPageSession).noquote() << failure.toString();
@@ -123,12 +126,13 @@ automation::Result<std::unique_ptr<PageSession>> PageSession::ownNewPage(
 PageSession::~PageSession() { close(); }
 
 void PageSession::close() {
-    // The last session of a launched browser stops the browser, which
-    // closes the page anyway: no need to wait for the page to close first.
+    // The page is closed, and waited for, even when the browser is stopped
+    // next: stopping ends the browser at once, which would leave the page's
+    // pagehide and unload handlers no time to run.
     const bool stopsBrowser = browser_ && browser_.use_count() == 1;
     document_.release();
     if (session_) {
-        if (ownsPage_ && !stopsBrowser && session_->isConnected()) session_->closePage();
+        if (ownsPage_ && session_->isConnected()) session_->closePage(kPageCloseTimeoutMs);
         session_.reset();
     }
     if (stopsBrowser) browser_->stop();

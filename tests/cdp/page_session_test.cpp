@@ -11,6 +11,7 @@
 #include <QTcpServer>
 
 #include "automation/late_bound.h"
+#include "cdp/cdp_connection.h"
 #include "cdp/cdp_remote_object.h"
 #include "cdp/cdp_session.h"
 #include "cdp/chromium_launcher.h"
@@ -271,6 +272,29 @@ TEST(PageSessionLaunch, TheFirstPageIsTheBrowsersOwnAndLooksLikeAnyOther) {
     const std::string firstSeen = std::get<QJsonValue>(firstLooks).toString().toStdString();
     EXPECT_EQ(firstSeen, std::get<QJsonValue>(anotherLooks).toString().toStdString());
     EXPECT_TRUE(firstSeen.ends_with(",true]")) << firstSeen;
+}
+
+TEST(PageSessionLaunch, ClosingLetsThePageSayGoodbyeBeforeTheBrowserEnds) {
+    auto launched = PageSession::launch({});
+    ASSERT_TRUE(launched.ok()) << launched.status().toString().toStdString();
+    PageSession& session = *launched.value();
+    ASSERT_TRUE(
+        session.navigate(test_support::playerPages().url(QStringLiteral("/farewell.html"))).ok());
+    // The page's console, to see its pagehide handler run.
+    ASSERT_TRUE(session.session().call(QStringLiteral("Runtime.enable")).ok());
+    const std::shared_ptr<cdp::CdpConnection> connection = session.session().sharedConnection();
+    bool saidGoodbye = false;
+    const int handler = connection->addEventHandler(
+        [&](const QString& method, const QJsonObject& params, const QString&) {
+            if (method == QLatin1String("Runtime.consoleAPICalled") &&
+                params.value("args").toArray().at(0).toObject().value("value") == "farewell")
+                saidGoodbye = true;
+        });
+    // The last session stops the browser it launched, which ends at once:
+    // the page is closed before that, its pagehide handler run.
+    session.close();
+    connection->removeEventHandler(handler);
+    EXPECT_TRUE(saidGoodbye);
 }
 
 TEST(PageSessionAdopt, TakesOverASessionAndInstallsTheLayerInItsCurrentDocument) {
