@@ -6,7 +6,10 @@ with `scriptplayer --time-scale 0` and the equivalent Playwright script
 (playwright/player.mjs) in turns, each as a whole process from start to
 exit, and prints the median wall time and the peak memory: the driving
 process's own peak RSS and the peak total PSS of its whole process tree
-(the browser included), sampled every 20 ms.
+(the browser included), sampled every 20 ms. Each turn runs each command
+twice: once timed with nothing else of ours running, once sampled for its
+memory (reading a browser's whole tree every 20 ms takes CPU time that
+would slow the timed run on a two-core machine).
 
 A third row is the floor that any driver of this browser stands on: the
 same browser binary, with the player's flags and a fresh profile, started
@@ -59,8 +62,23 @@ def kilobytes(pid, field):
     return 0
 
 
-def measure(command):
+def timed(command):
+    """The wall time of one run of `command`, start to the moment it is
+    reaped, with nothing else of ours running beside it."""
     start = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, errors = process.communicate()
+    wall = time.monotonic() - start
+    if process.returncode != 0:
+        sys.exit(f'{command[0]} failed ({process.returncode}): {errors.decode()}')
+    return wall
+
+
+def sampled(command):
+    """The peak memory of one run of `command`: its own peak RSS and the
+    peak total PSS of its whole process tree, sampled every 20 ms. Reading a
+    browser's whole tree takes CPU time of its own, so these runs are not
+    timed."""
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     peak_tree = peak_own = 0
     while process.poll() is None:
@@ -68,10 +86,15 @@ def measure(command):
         peak_tree = max(peak_tree, sum(kilobytes(pid, 'Pss:') for pid in pids))
         peak_own = max(peak_own, kilobytes(process.pid, 'VmHWM:'))
         time.sleep(0.02)
-    wall = time.monotonic() - start
     if process.returncode != 0:
         sys.exit(f'{command[0]} failed ({process.returncode}): {process.stderr.read().decode()}')
-    return wall, peak_own, peak_tree
+    return peak_own, peak_tree
+
+
+def measure(command):
+    """One timed run, then one sampled run of the same command."""
+    wall = timed(command())
+    return (wall, *sampled(command()))
 
 
 def main():
@@ -105,10 +128,10 @@ def main():
     }
     results = {name: [] for name in commands}
     for name, command in commands.items():  # one warm-up run each, not counted
-        measure(command())
+        timed(command())
     for _ in range(runs):
         for name, command in commands.items():
-            results[name].append(measure(command()))
+            results[name].append(measure(command))
     os.unlink(script.name)
     shutil.rmtree(profiles, ignore_errors=True)
 
