@@ -40,7 +40,10 @@ automation::Result<std::unique_ptr<PageSession>> PageSession::launch(const Launc
     launch.startTimeoutMs = options.startTimeoutMs;
     auto browser = std::make_shared<ChromiumLauncher>(launch);
     if (Status started = browser->start(); !started.ok()) return fail(std::move(started));
-    return ownNewPage(std::move(browser), browser->newPage(options.startTimeoutMs));
+    // The page first: the order in which a call's arguments are made is
+    // unspecified, and the browser moves into the session.
+    auto page = browser->newPage(options.startTimeoutMs);
+    return ownNewPage(std::move(browser), std::move(page));
 }
 
 automation::Result<std::unique_ptr<PageSession>> PageSession::connect(const QString& endpoint,
