@@ -265,6 +265,7 @@ std::vector<automation::Result<QJsonObject>> CdpConnection::callAll(
         ahead.push_back(sendCommand(commands[n].method, commands[n].params, sessionId));
         keptReplies_.insert(ahead.back(), {});
     }
+    const auto alive = alive_;
     automation::Result<QJsonObject> last =
         call(commands.back().method, commands.back().params, sessionId,
              std::max(1, automation::remainingMs(deadline)));
@@ -272,8 +273,18 @@ std::vector<automation::Result<QJsonObject>> CdpConnection::callAll(
         return std::all_of(ahead.begin(), ahead.end(),
                            [&](qint64 id) { return !keptReplies_.value(id).isEmpty(); });
     };
-    if (connected_ && !allKept())
+    if (*alive && connected_ && !allKept())
         waitUntil(allKept, std::max(1, automation::remainingMs(deadline)));
+    if (!*alive) {
+        // Destroyed during the wait (by a handler): nothing of it is left
+        // to read.
+        for (std::size_t n = 0; n < ahead.size(); ++n)
+            results.emplace_back(logFailure(commands[n].method, ahead[n], sessionId,
+                                            automation::Failure::Disconnected,
+                                            QStringLiteral("the connection was destroyed")));
+        results.push_back(std::move(last));
+        return results;
+    }
     for (std::size_t n = 0; n < ahead.size(); ++n) {
         const qint64 id = ahead[n];
         const QString& method = commands[n].method;
