@@ -186,7 +186,7 @@ void ChromiumLauncher::stop() {
     if (process_) {
         if (process_->state() != QProcess::NotRunning) {
             // The profile is a throwaway one, removed right after: nothing
-            // the browser would save on a polite close (some 50 ms of
+            // the browser would save on a polite close (some 60 ms of
             // writing) is wanted, so it ends at once, helpers and all.
             killBrowserGroup(*process_);
             if (!process_->waitForFinished(3000)) {

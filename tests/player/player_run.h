@@ -4,10 +4,7 @@
 // its process tree, the folders its browsers use, and signals sent to it.
 #include <signal.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
