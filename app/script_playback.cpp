@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +25,8 @@
 #include "embedded/view_page_host.h"
 #include "page/page_host.h"
 #include "player/companion.h"
-#include "player/console.h"
+#include "player/play_observer.h"
+#include "player/play_settings.h"
 #include "player/script_player.h"
 #include "script/script_format.h"
 
@@ -80,17 +80,31 @@ private:
     const bool& stopRequested_;
 };
 
-ssize_t writeToPlayback(void* cookie, const char* data, std::size_t size) {
-    static_cast<ScriptPlayback*>(cookie)->consoleOutput(QByteArray(data, qsizetype(size)));
-    return ssize_t(size);
-}
+// What the player tells of a playing, in the window: the line of each step
+// that begins is shown (unless a stop was asked for), and the lines that
+// scriptplayer prints go to the player's logging category.
+class PlaybackObserver final : public player::PlayObserver {
+public:
+    explicit PlaybackObserver(std::function<void(int lineNumber)> lineStarted)
+        : lineStarted_(std::move(lineStarted)) {}
 
-// The player's console, written into the playback: the finished steps'
-// lines go to the log. It is not live, so no progress text comes.
-std::FILE* consoleInto(ScriptPlayback& playback) {
-    const cookie_io_functions_t functions{nullptr, &writeToPlayback, nullptr, nullptr};
-    return fopencookie(&playback, "w", functions);
-}
+    void scriptStarted(const QString& path, const script::Script& script) override {
+        qCInfo(playerLog).noquote()
+            << path + QStringLiteral(": ") + QString::fromStdString(script.address);
+    }
+    void stepStarted(const script::Step& step, int /*number*/, int /*count*/) override {
+        lineStarted_(step.lineNumber);
+    }
+    void stepEnded(const player::StepResult& step, int count) override {
+        qCInfo(playerLog).noquote() << player::stepLine(step, count);
+    }
+    void scriptEnded(const player::ScriptResult& result) override {
+        qCInfo(playerLog).noquote() << player::summaryLine(result);
+    }
+
+private:
+    std::function<void(int)> lineStarted_;
+};
 
 // What the recorder noted for the lines of `script`, as scriptplayer reads
 // it from a companion file: each fill line's value (the one the recorder
@@ -174,28 +188,21 @@ void ScriptPlayback::play(bool withPauses) {
     }
     const player::Companion companion = recordedCompanion(script, recorded);
 
-    player::Options options;
-    options.timeScale = withPauses ? 1.0 : 0.0;
-    std::FILE* out = consoleInto(*this);
-    if (out == nullptr) {
-        qCWarning(playerLog) << "no console for the player: the script box was not played";
-        return;
-    }
+    player::PlaySettings settings;
+    settings.timeScale = withPauses ? 1.0 : 0.0;
     player::ScriptResult result;
     {
-        player::Console console(out, false);
         embedded::ViewPageHost viewHost(view->page());
         StoppableHost host(viewHost, stopRequested_);
-        player::ScriptPlayer player(options, console);
-        player.setStepStarted([this](const script::Step& step, int, int) {
+        PlaybackObserver observer([this](int lineNumber) {
             if (stopRequested_) return;
-            showLine(step.lineNumber);
-            emit lineStarted(step.lineNumber);
+            showLine(lineNumber);
+            emit lineStarted(lineNumber);
         });
+        player::ScriptPlayer player(settings, observer);
         setPlaying(true);
         result = player.play(host, QStringLiteral("script box"), script, companion);
     }
-    std::fclose(out);
     lastStopped_ = stopRequested_;
     lastResult_ = result;
     setPlaying(false);
@@ -237,15 +244,6 @@ void ScriptPlayback::report(const player::ScriptResult& result, int addressLine)
                                 .arg(step.reason)
                                 .toStdString());
         return;
-    }
-}
-
-void ScriptPlayback::consoleOutput(const QByteArray& text) {
-    // A long line may come in more than one write: each is logged whole.
-    consoleText_ += text;
-    for (qsizetype end = consoleText_.indexOf('\n'); end >= 0; end = consoleText_.indexOf('\n')) {
-        qCInfo(playerLog).noquote() << QString::fromUtf8(consoleText_.left(end));
-        consoleText_.remove(0, end + 1);
     }
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include "player/options.h"
 #include "player/results.h"
 
 class QAction;
@@ -59,9 +57,6 @@ public:
     // Whether the last playing was stopped by the user.
     [[nodiscard]] bool lastStopped() const { return lastStopped_; }
 
-    // Called with the lines the player writes to its console (fopencookie).
-    void consoleOutput(const QByteArray& text);
-
 signals:
     void playingChanged(bool on);
     // A playing has ended and its failure, if any, has been told.
@@ -85,7 +80,6 @@ private:
     bool lastStopped_ = false;
     QString title_;  // the window title before playing
     player::ScriptResult lastResult_;
-    QByteArray consoleText_;  // the player's console output not yet logged
 };
 
 // The window's script playback; nullptr before installOperationTools.

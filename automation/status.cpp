@@ -24,6 +24,8 @@ const char* failureName(Failure failure) {
             return "Unreachable";
         case Failure::NotStarted:
             return "NotStarted";
+        case Failure::FileError:
+            return "FileError";
     }
     return "unknown";
 }

@@ -22,6 +22,7 @@ enum class Failure {
     BadArgument,   // the caller gave something unusable (an address that is no endpoint)
     Unreachable,   // a network address did not answer or refused (a load, an endpoint)
     NotStarted,    // the browser could not be started
+    FileError,     // a file could not be read or written
 };
 
 // Whether a failure means that the object's model cannot answer now: a walk

@@ -14,5 +14,5 @@ if [ ! -d "$runner/node_modules/@playwright/test" ]; then
         --no-audit --no-fund @playwright/test@1.66.0 >/dev/null)
 fi
 source "$(dirname "$0")/prepare.sh" scriptplayer
-exec python3 "$root/bench/jobs_bench.py" "$build/player/scriptplayer" "$runner" \
+exec python3 "$root/bench/jobs_bench.py" "$build/scriptplayer/scriptplayer" "$runner" \
     "$cache/browser-pool-2.42.0" "$@"

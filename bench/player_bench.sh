@@ -4,4 +4,4 @@
 # Usage: bench/player_bench.sh [runs]
 set -euo pipefail
 source "$(dirname "$0")/prepare.sh" scriptplayer
-exec python3 "$root/bench/player_bench.py" "$build/player/scriptplayer" "$@"
+exec python3 "$root/bench/player_bench.py" "$build/scriptplayer/scriptplayer" "$@"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "player/options.h"
+#include "automation/status.h"
+#include "player/play_settings.h"
 #include "script/companion_file.h"
 #include "script/script_format.h"
 
@@ -29,21 +30,17 @@ struct Companion {
     }
 };
 
-struct CompanionRead {
-    Companion companion;
-    // Why a companion that is there cannot be used ("" when it can, or when
-    // there is none); the script then plays as its lines say.
-    QString problem;
-};
-
 // The companion beside the script at `path`, its entries matched against
 // the script's lines: an entry whose kind, code or code kind differ from
-// its line's (the line was edited since) is left out.
-CompanionRead readCompanion(const QString& path, const script::Script& script);
+// its line's (the line was edited since) is left out. No companion file
+// gives an empty one; a failure says why one that is there cannot be used
+// (the script then plays as its lines say).
+automation::Result<Companion> readCompanion(const QString& path, const script::Script& script);
 
-// The text that a fill line fills in: --value for its line, else --text or
-// --title, else the value recorded in the companion. Nothing: no source.
-std::optional<std::string> fillValue(const script::Step& step, const Options& options,
+// The text that a fill line fills in: the value given for its line, else
+// the text or title given for its kind, else the value recorded in the
+// companion. Nothing: no source.
+std::optional<std::string> fillValue(const script::Step& step, const PlaySettings& settings,
                                      const Companion& companion);
 
 }  // namespace player

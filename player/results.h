@@ -39,6 +39,9 @@ struct ScriptResult {
     int connectAttempts = 0;        // connections tried for it (0: none of its own)
     int attempts = 1;               // times the script was played
     bool flaky = false;             // failed, then passed when played again
+    // Which script of its run this is (from 0): the same script played
+    // again has the same index.
+    int runIndex = 0;
 
     [[nodiscard]] int count(Outcome outcome) const {
         int n = 0;
@@ -46,18 +49,5 @@ struct ScriptResult {
         return n;
     }
 };
-
-// Writes a JUnit XML report: one test suite per script, one test case per
-// step (a script whose page did not load has one failed case for it).
-bool writeJUnitReport(const QString& path, const std::vector<ScriptResult>& results,
-                      QString* error = nullptr);
-
-// Writes a report whose test suites are taken over from other reports
-// (those of the child players of a --jobs run): in the order of `scripts`
-// (suite names; a name given twice takes its suites in turn), then any
-// others in the order of the parts. A report that cannot be read is left
-// out; `error` says which.
-bool mergeJUnitReports(const QString& path, const QStringList& parts, QString* error = nullptr,
-                       const QStringList& scripts = {});
 
 }  // namespace player

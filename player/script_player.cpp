@@ -11,7 +11,7 @@
 
 #include "page/page_host.h"
 #include "page/web_page.h"
-#include "player/signals.h"
+#include "player/exit_status.h"
 
 namespace player {
 
@@ -21,6 +21,8 @@ using script::Kind;
 
 // How often a step looks again for an element that is not there yet.
 constexpr int kPollIntervalMs = 100;
+// How often a pause tells how much of it is left.
+constexpr int kPauseTickMs = 100;
 constexpr int kShownCodeLength = 60;
 // A page gets at least this long to load, however short the element wait:
 // a busy machine or a slow server is not a fault of the script.
@@ -36,8 +38,6 @@ QString shownCode(const std::string& code) {
     if (shown.size() > kShownCodeLength) shown = shown.left(kShownCodeLength - 1) + QChar(0x2026);
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
-
-QString secondsText(double seconds) { return QString::number(seconds, 'f', 2) + " s"; }
 
 QString timeoutText(double seconds) { return QString::number(seconds, 'g', 6) + " s"; }
 
@@ -61,11 +61,21 @@ QString addressUrl(const std::string& address) {
 
 }  // namespace
 
+QString secondsText(double seconds) { return QString::number(seconds, 'f', 2) + " s"; }
+
+QString stepTitle(const script::Step& step, int number, int count) {
+    return QStringLiteral("%1/%2  line %3  %4  %5")
+        .arg(number)
+        .arg(count)
+        .arg(step.lineNumber)
+        .arg(fromUtf8(step.kindText), shownCode(step.code));
+}
+
 QStringList scriptProblems(const QString& path, const script::Script& script,
-                           const Options& options, const Companion& companion) {
+                           const PlaySettings& settings, const Companion& companion) {
     std::vector<script::Problem> problems = script.problems;
     for (const script::Step& step : script.steps) {
-        if (!isFill(step.kind) || fillValue(step, options, companion)) continue;
+        if (!isFill(step.kind) || fillValue(step, settings, companion)) continue;
         const QString option =
             step.kind == Kind::FillText ? QStringLiteral("text") : QStringLiteral("title");
         problems.push_back({step.lineNumber, QStringLiteral("%1 needs a value to fill in: give "
@@ -119,43 +129,44 @@ QString summaryLine(const ScriptResult& result) {
     return line;
 }
 
-QString ScriptPlayer::goneReason() const {
-    if (const int signal = InterruptGuard::received())
-        return QStringLiteral("interrupted by %1").arg(signalName(signal));
-    if (connected_)
-        return QStringLiteral("%1: the endpoint ended the session after %2")
-            .arg(kBrowserGone, secondsText(connected_->nsecsElapsed() / 1e9));
-    return kBrowserGone;
+GoneReason ScriptPlayer::gone() const {
+    if (goneReason_) return goneReason_();
+    return {kBrowserGone, kBrowserError};
 }
 
-int ScriptPlayer::timeoutMs() const { return int(std::lround(options_.timeoutSeconds * 1000.0)); }
+int ScriptPlayer::timeoutMs() const { return int(std::lround(settings_.timeoutSeconds * 1000.0)); }
 
 int ScriptPlayer::loadTimeoutMs() const { return std::max(timeoutMs(), kMinimumLoadTimeoutMs); }
 
 ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
-                                const script::Script& script, const Companion& companion) {
+                                const script::Script& script, const Companion& companion,
+                                const ScriptRun& run) {
     QElapsedTimer timer;
     timer.start();
     ScriptResult result;
     result.path = path;
     result.address = script.address;
     result.started = QDateTime::currentDateTimeUtc();
-    console_.line(QStringLiteral("%1: %2").arg(path, fromUtf8(script.address)));
-    console_.progress(QStringLiteral("opening %1").arg(fromUtf8(script.address)));
+    result.runIndex = run.runIndex;
+    result.attempts = run.attempt;
+    result.endpoint = run.endpoint;
+    result.browserWaitSeconds = run.browserWaitSeconds;
+    result.connectAttempts = run.connectAttempts;
+    const auto end = [&] {
+        result.seconds = timer.nsecsElapsed() / 1e9;
+        result.flaky = result.attempts > 1 && result.exitStatus == kAllDone;
+        observer_.scriptEnded(result);
+        return result;
+    };
+    observer_.scriptStarted(path, script);
     const automation::Status loaded = session.navigate(addressUrl(script.address), loadTimeoutMs());
     result.opened = loaded.ok();
     if (!result.opened) {
-        const bool gone = !session.isConnected();
-        result.openError = QStringLiteral("line %1: %2")
-                               .arg(script.addressLine)
-                               .arg(gone ? goneReason() : loaded.message());
-        result.exitStatus = !gone ? kStepFailed
-                            : InterruptGuard::received()
-                                ? interruptedStatus(InterruptGuard::received())
-                                : kBrowserError;
-        result.seconds = timer.nsecsElapsed() / 1e9;
-        console_.line(summaryLine(result));
-        return result;
+        const bool isGone = !session.isConnected();
+        const GoneReason why = isGone ? gone() : GoneReason{loaded.message(), kStepFailed};
+        result.openError = QStringLiteral("line %1: %2").arg(script.addressLine).arg(why.text);
+        result.exitStatus = why.exitStatus;
+        return end();
     }
     const int count = int(script.steps.size());
     bool stopped = false;
@@ -172,22 +183,21 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
         }
         StepResult played = playStep(session, step, companion, index + 1, count);
         if (played.outcome == Outcome::Failed) {
-            if (!options_.screenshotDir.isEmpty())
+            if (!settings_.screenshotDir.isEmpty()) {
                 played.screenshot = saveScreenshot(session, path, played);
-            const bool gone = !session.isConnected();
-            result.exitStatus = !gone ? std::max(result.exitStatus, int(kStepFailed))
-                                : InterruptGuard::received()
-                                    ? interruptedStatus(InterruptGuard::received())
-                                    : kBrowserError;
-            stopped = gone || !options_.keepGoing;
+                if (!played.screenshot.isEmpty())
+                    observer_.screenshotTaken(played, played.screenshot);
+            }
+            const bool isGone = !session.isConnected();
+            result.exitStatus =
+                !isGone ? std::max(result.exitStatus, int(kStepFailed)) : gone().exitStatus;
+            stopped = isGone || !settings_.keepGoing;
         }
-        console_.line(stepLine(played, count));
+        observer_.stepEnded(played, count);
         result.steps.push_back(played);
         if (!stopped) pause(session, step, index + 1, count);
     }
-    result.seconds = timer.nsecsElapsed() / 1e9;
-    console_.line(summaryLine(result));
-    return result;
+    return end();
 }
 
 StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& step,
@@ -200,17 +210,11 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
     QElapsedTimer timer;
     timer.start();
     const QDeadlineTimer deadline(timeoutMs());
-    const QString title = QStringLiteral("%1/%2  line %3  %4  %5")
-                              .arg(number)
-                              .arg(count)
-                              .arg(step.lineNumber)
-                              .arg(fromUtf8(step.kindText), shownCode(step.code));
-    console_.progress(title);
-    if (stepStarted_) stepStarted_(step, number, count);
+    observer_.stepStarted(step, number, count);
 
     // The value was checked before anything played.
     const std::string value =
-        isFill(step.kind) ? fillValue(step, options_, companion).value_or("") : std::string();
+        isFill(step.kind) ? fillValue(step, settings_, companion).value_or("") : std::string();
     // The operation exactly as the test button runs it with these fields.
     const auto performWith = [&](page::WebPage& page, const std::string& code,
                                  std::int32_t codeKind) {
@@ -231,9 +235,11 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
     // The line's own code first, then the recorded alternatives, best
     // first; the line's own code among them is not tried twice.
     const LineExtras* extras = companion.find(step.lineNumber);
-    int tried = 0;  // alternatives tried besides the line's own code
+    int tried = 0;         // alternatives tried besides the line's own code
+    int foundByIndex = 0;  // the alternative that found the element, from 1
     const auto perform = [&](page::WebPage& page) {
         result.foundBy.clear();
+        foundByIndex = 0;
         if (performWith(page, step.code, step.codeKind)) return true;
         if (!extras) return false;
         tried = 0;
@@ -242,7 +248,8 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
             if (alternative.code == step.code && alternative.codeKind == step.codeKind) continue;
             ++tried;
             if (performWith(page, alternative.code, alternative.codeKind)) {
-                result.foundBy = foundByText(int(index) + 1, alternative);
+                foundByIndex = int(index) + 1;
+                result.foundBy = foundByText(foundByIndex, alternative);
                 return true;
             }
         }
@@ -267,20 +274,19 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
                 done = perform(page);
             if (done) break;
             reason = QStringLiteral("element not found after %1")
-                         .arg(timeoutText(options_.timeoutSeconds));
+                         .arg(timeoutText(settings_.timeoutSeconds));
             if (tried > 0)
                 reason += QStringLiteral(", nor by its %1 recorded alternative%2")
                               .arg(tried)
                               .arg(tried == 1 ? "" : "s");
         }
         if (!session.isConnected() || deadline.hasExpired()) break;
-        console_.progress(
-            QStringLiteral("%1  waiting %2").arg(title, secondsText(timer.nsecsElapsed() / 1e9)));
+        observer_.stepWaiting(step, number, count, timer.nsecsElapsed() / 1e9);
         if (!session.idle(int(std::min<qint64>(kPollIntervalMs, deadline.remainingTime())))) break;
     }
     if (!session.isConnected()) {
         done = false;
-        reason = goneReason();
+        reason = gone().text;
     } else if (done && navigation == page::Navigation::TimedOut) {
         done = false;
         reason = QStringLiteral("the new page did not load within %1")
@@ -292,37 +298,33 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
         result.foundBy.clear();
     }
     result.seconds = timer.nsecsElapsed() / 1e9;
+    if (done && foundByIndex > 0)
+        observer_.alternativeUsed(result, foundByIndex,
+                                  extras->alternatives[std::size_t(foundByIndex - 1)]);
     return result;
 }
 
 void ScriptPlayer::pause(page::PageHost& session, const script::Step& step, int number, int count) {
-    if (step.seconds <= 0 || options_.timeScale <= 0) return;
-    const double total = step.seconds * options_.timeScale;
+    if (step.seconds <= 0 || settings_.timeScale <= 0) return;
+    const double total = step.seconds * settings_.timeScale;
     const int ms = int(std::min(total * 1000.0, 2147483647.0));
     QElapsedTimer timer;
     timer.start();
     QTimer ticker;
-    if (console_.isLive()) {
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const double left = std::max(0.0, total - timer.nsecsElapsed() / 1e9);
-            console_.progress(QStringLiteral("%1/%2  line %3  pause %4")
-                                  .arg(number)
-                                  .arg(count)
-                                  .arg(step.lineNumber)
-                                  .arg(secondsText(left)));
-        });
-        ticker.start(100);
-    }
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        observer_.pausing(step, number, count,
+                          std::max(0.0, total - double(timer.nsecsElapsed()) / 1e9));
+    });
+    ticker.start(kPauseTickMs);
     session.idle(ms);
-    console_.clearProgress();
 }
 
 QString ScriptPlayer::saveScreenshot(page::PageHost& session, const QString& path,
                                      const StepResult& step) {
     const QByteArray png = session.screenshot();
     if (png.isEmpty()) return {};
-    QDir directory(options_.screenshotDir);
-    if (!directory.exists() && !QDir().mkpath(options_.screenshotDir)) return {};
+    QDir directory(settings_.screenshotDir);
+    if (!directory.exists() && !QDir().mkpath(settings_.screenshotDir)) return {};
     const QString name = QStringLiteral("%1-step%2-line%3.png")
                              .arg(QFileInfo(path).completeBaseName())
                              .arg(step.number)

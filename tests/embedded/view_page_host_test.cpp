@@ -17,8 +17,9 @@
 
 #include "app/browser_view.h"
 #include "page/web_page.h"
-#include "player/console.h"
-#include "player/options.h"
+#include "player/exit_status.h"
+#include "player/play_observer.h"
+#include "player/play_settings.h"
 #include "player/script_player.h"
 #include "script/script_format.h"
 #include "tests/support/event_wait.h"
@@ -43,14 +44,22 @@ protected:
 
     std::string address(const char* path) { return server().url(path).toStdString(); }
 
-    player::ScriptResult play(const std::string& text, player::Options options,
-                              player::ScriptPlayer::StepStarted stepStarted = {}) {
+    // Tells the steps that begin.
+    struct StepStarts final : player::PlayObserver {
+        std::function<void(const script::Step&, int, int)> started;
+        void stepStarted(const script::Step& step, int number, int count) override {
+            if (started) started(step, number, count);
+        }
+    };
+
+    player::ScriptResult play(const std::string& text, player::PlaySettings settings,
+                              std::function<void(const script::Step&, int, int)> stepStarted = {}) {
         const script::Script script = script::parseScript(script::encodeScript(text));
         EXPECT_TRUE(script.isPlayable());
         embedded::ViewPageHost host(view_->page());
-        player::Console console(output_, false);
-        player::ScriptPlayer player(options, console);
-        player.setStepStarted(std::move(stepStarted));
+        StepStarts observer;
+        observer.started = std::move(stepStarted);
+        player::ScriptPlayer player(settings, observer);
         return player.play(host, QStringLiteral("view.ini"), script);
     }
 
@@ -73,11 +82,10 @@ protected:
 
     QWidget window_;
     QWebEngineView* view_ = nullptr;
-    std::FILE* output_ = std::tmpfile();
 };
 
 TEST_F(ViewPageHostTest, PlaysAScriptAcrossNavigations) {
-    player::Options options;
+    player::PlaySettings options;
     options.text = "第一行";
     options.title = "张三";
     options.timeScale = 0;
@@ -111,7 +119,7 @@ TEST_F(ViewPageHostTest, PlaysAScriptAcrossNavigations) {
 }
 
 TEST_F(ViewPageHostTest, StopsAtTheFailingStepWithThePlayersReason) {
-    player::Options options;
+    player::PlaySettings options;
     options.text = "x";
     options.timeScale = 0;
     options.timeoutSeconds = 0.5;
@@ -142,7 +150,7 @@ TEST_F(ViewPageHostTest, TellsEachStepAsItBeginsBeforeItActs) {
         bool operator==(const Started&) const = default;
     };
     std::vector<Started> started;
-    player::Options options;
+    player::PlaySettings options;
     options.text = "x";
     options.timeScale = 0;
     options.timeoutSeconds = 0.5;
@@ -167,7 +175,7 @@ TEST_F(ViewPageHostTest, TellsEachStepAsItBeginsBeforeItActs) {
 }
 
 TEST_F(ViewPageHostTest, AnAddressThatCannotLoadIsNotPlayed) {
-    player::Options options;
+    player::PlaySettings options;
     options.timeScale = 0;
     // Port 9 (discard): no service listens on it here, so the load is refused.
     const player::ScriptResult result =

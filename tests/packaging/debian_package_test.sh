@@ -43,7 +43,7 @@ for path in ./usr/bin/scriptmaker ./usr/share/applications/scriptmaker.desktop \
     grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 has_player=
-if [ -e "$build/player/scriptplayer" ]; then
+if [ -e "$build/scriptplayer/scriptplayer" ]; then
     has_player=1
     grep -q ' ./usr/bin/scriptplayer$' <<<"$contents" || fail "the package lacks the player"
 fi

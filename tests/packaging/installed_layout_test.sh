@@ -29,7 +29,7 @@ for file in bin/scriptmaker share/applications/scriptmaker.desktop \
     include/pageautomation/page/web_page.h; do
     [ -e "$prefix/$file" ] || { echo "FAILED: $file is not installed" >&2; exit 1; }
 done
-if [ -e "$build/player/scriptplayer" ]; then
+if [ -e "$build/scriptplayer/scriptplayer" ]; then
     [ -x "$prefix/bin/scriptplayer" ] || { echo "FAILED: bin/scriptplayer is not installed" >&2; exit 1; }
 fi
 [ ! -e "$prefix/bin/dat" ] || { echo "FAILED: an installed program must not carry dat" >&2; exit 1; }
