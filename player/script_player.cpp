@@ -153,7 +153,7 @@ ScriptResult ScriptPlayer::play(page::PageHost& session, const QString& path,
     result.browserWaitSeconds = run.browserWaitSeconds;
     result.connectAttempts = run.connectAttempts;
     const auto end = [&] {
-        result.seconds = timer.nsecsElapsed() / 1e9;
+        result.seconds = double(timer.nsecsElapsed()) / 1e9;
         result.flaky = result.attempts > 1 && result.exitStatus == kAllDone;
         observer_.scriptEnded(result);
         return result;
@@ -281,7 +281,7 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
                               .arg(tried == 1 ? "" : "s");
         }
         if (!session.isConnected() || deadline.hasExpired()) break;
-        observer_.stepWaiting(step, number, count, timer.nsecsElapsed() / 1e9);
+        observer_.stepWaiting(step, number, count, double(timer.nsecsElapsed()) / 1e9);
         if (!session.idle(int(std::min<qint64>(kPollIntervalMs, deadline.remainingTime())))) break;
     }
     if (!session.isConnected()) {
@@ -297,7 +297,7 @@ StepResult ScriptPlayer::playStep(page::PageHost& session, const script::Step& s
         result.reason = reason;
         result.foundBy.clear();
     }
-    result.seconds = timer.nsecsElapsed() / 1e9;
+    result.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (done && foundByIndex > 0)
         observer_.alternativeUsed(result, foundByIndex,
                                   extras->alternatives[std::size_t(foundByIndex - 1)]);
@@ -329,7 +329,7 @@ QString ScriptPlayer::saveScreenshot(page::PageHost& session, const QString& pat
                              .arg(QFileInfo(path).completeBaseName())
                              .arg(step.number)
                              .arg(step.lineNumber);
-    const QString file = directory.filePath(name);
+    QString file = directory.filePath(name);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size()) return {};
     return file;

@@ -71,10 +71,10 @@ public:
     // trying again in 0.5 s".
     QStringList takeMessages();
 
-    // The job's player ended, whatever its status.
-    void ended(std::size_t job);
+    // The player of the job `index` ended, whatever its status.
+    void ended(std::size_t index);
     // The job's endpoint handed it back after `attempts` connections in all.
-    void handedBack(std::size_t job, int attempts);
+    void handedBack(std::size_t index, int attempts);
     // Nothing starts any more: the jobs still waiting are dropped (ended)
     // and returned.
     std::vector<std::size_t> stop();
@@ -93,7 +93,7 @@ public:
 
 private:
     int roomiest(int avoid) const;
-    void finish(std::size_t job);
+    void finish(std::size_t index);
 
     std::vector<Place> places_;
     std::vector<Job> jobs_;
