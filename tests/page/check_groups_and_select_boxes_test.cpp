@@ -1,7 +1,8 @@
-// Check groups and select boxes on tests/fixtures/page/companions.html: the
-// group "fruit" (apple ticked, pear, and a radio button plum) and the select
-// boxes Colour (Red, Green selected, Blue), size (Small, Large) and empty.
-#include "page/companions.h"
+// Check groups and select boxes on
+// tests/fixtures/page/check_groups_and_select_boxes.html: the group "fruit"
+// (apple ticked, pear, and a radio button plum) and the select boxes Colour
+// (Red, Green selected, Blue), size (Small, Large) and empty.
+#include "page/check_groups_and_select_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ using GroupKinds = testing::Types<page::CheckGroupA, page::CheckGroupB>;
 TYPED_TEST_SUITE(CheckGroupTest, GroupKinds);
 
 TYPED_TEST(CheckGroupTest, ReadsTheGroup) {
-    this->load(QStringLiteral("companions.html"));
+    this->load(QStringLiteral("check_groups_and_select_boxes.html"));
     TypeParam fruit = this->group("fruit");
     EXPECT_EQ(fruit.count(), 3);
     EXPECT_TRUE(fruit.isChecked(1));
@@ -50,7 +51,7 @@ TYPED_TEST(CheckGroupTest, ReadsTheGroup) {
 }
 
 TYPED_TEST(CheckGroupTest, ChecksAndUnchecks) {
-    this->load(QStringLiteral("companions.html"));
+    this->load(QStringLiteral("check_groups_and_select_boxes.html"));
     TypeParam fruit = this->group("fruit");
     fruit.check(2);
     fruit.check(3);
@@ -62,7 +63,7 @@ TYPED_TEST(CheckGroupTest, ChecksAndUnchecks) {
 }
 
 TYPED_TEST(CheckGroupTest, IndexOutsideChangesNothing) {
-    this->load(QStringLiteral("companions.html"));
+    this->load(QStringLiteral("check_groups_and_select_boxes.html"));
     TypeParam fruit = this->group("fruit");
     for (std::int32_t index : {0, 4, -1}) {
         fruit.check(index);
@@ -74,7 +75,7 @@ TYPED_TEST(CheckGroupTest, IndexOutsideChangesNothing) {
 }
 
 TYPED_TEST(CheckGroupTest, UnknownNameIsAnEmptyGroup) {
-    this->load(QStringLiteral("companions.html"));
+    this->load(QStringLiteral("check_groups_and_select_boxes.html"));
     TypeParam none = this->group("nothing");
     EXPECT_EQ(none.count(), 0);
     EXPECT_FALSE(none.isChecked(1));
@@ -82,7 +83,7 @@ TYPED_TEST(CheckGroupTest, UnknownNameIsAnEmptyGroup) {
 }
 
 TYPED_TEST(CheckGroupTest, CopyKeepsItsClassAndOutlivesTheOriginal) {
-    this->load(QStringLiteral("companions.html"));
+    this->load(QStringLiteral("check_groups_and_select_boxes.html"));
     TypeParam fruit = this->group("fruit");
     auto copy = fruit.copy();
     static_assert(std::is_same_v<decltype(copy), TypeParam>);
@@ -108,7 +109,7 @@ class SelectBoxFindTest
 
 TEST_P(SelectBoxFindTest, WrapsTheSelectElement) {
     const auto& [row, walk] = GetParam();
-    load(QStringLiteral("companions.html"));
+    load(QStringLiteral("check_groups_and_select_boxes.html"));
     const long before = liveObjects();
     {
         page::SelectBox box = subject(walk).selectBox(row.code, row.codeKind);
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, SelectBoxFindTest,
 using SelectBoxTest = test_support::PageTest;
 
 TEST_F(SelectBoxTest, ReadsOptionsAndSelection) {
-    load(QStringLiteral("companions.html"));
+    load(QStringLiteral("check_groups_and_select_boxes.html"));
     page::SelectBox colour = page.selectBox("Colour", 0);
     EXPECT_EQ(colour.count(), 3);
     EXPECT_EQ(colour.itemText(1), "Red");
@@ -162,7 +163,7 @@ TEST_F(SelectBoxTest, ReadsOptionsAndSelection) {
 }
 
 TEST_F(SelectBoxTest, SetsSelectionFromOneAndOptions) {
-    load(QStringLiteral("companions.html"));
+    load(QStringLiteral("check_groups_and_select_boxes.html"));
     page::SelectBox colour = page.selectBox("colourBox", 1);
     EXPECT_TRUE(colour.setSelectedIndex(1));
     EXPECT_EQ(colour.getSelectedIndex(), 0);
@@ -178,7 +179,7 @@ TEST_F(SelectBoxTest, SetsSelectionFromOneAndOptions) {
 }
 
 TEST_F(SelectBoxTest, EmptySelectAndNoSelect) {
-    load(QStringLiteral("companions.html"));
+    load(QStringLiteral("check_groups_and_select_boxes.html"));
     page::SelectBox empty = page.selectBox("empty", 0);
     EXPECT_EQ(empty.count(), 0);
     EXPECT_EQ(empty.getSelectedIndex(), -1);
@@ -193,7 +194,7 @@ TEST_F(SelectBoxTest, EmptySelectAndNoSelect) {
 }
 
 TEST_F(SelectBoxTest, CopyOutlivesTheOriginalAndAttachReplaces) {
-    load(QStringLiteral("companions.html"));
+    load(QStringLiteral("check_groups_and_select_boxes.html"));
     page::SelectBox size = page.selectBox("size", 0);
     page::SelectBox copy = size.copy();
     size.destroy();

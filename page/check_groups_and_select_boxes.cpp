@@ -1,6 +1,6 @@
-// The companions that page operations hand out for check-box groups and
-// select boxes, and the page operations that make them.
-#include "page/companions.h"
+// The check-box groups and select boxes that page operations hand out, and
+// the page operations that make them.
+#include "page/check_groups_and_select_boxes.h"
 
 #include <cmath>
 
