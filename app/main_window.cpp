@@ -20,7 +20,7 @@
 #include "app/script_handlers.h"
 #include "app/x11_frame_extents.h"
 #include "app/x11_window_hints.h"
-#include "platform/widgets/widget_window_system.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace app {
 

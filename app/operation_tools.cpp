@@ -8,7 +8,7 @@
 #include "app/operation_runner.h"
 #include "app/recorder.h"
 #include "app/script_playback.h"
-#include "platform/widgets/widget_window_system.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace app {
 

@@ -42,9 +42,9 @@
 #include "app/form_controls.h"
 #include "app/main_window.h"
 #include "app/operation_tools.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/page_script.h"
 #include "tests/support/synchronous_pick.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

@@ -48,10 +48,10 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "app/recorder.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/page_script.h"
 #include "tests/support/x_input.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "app/main_window.h"
 #include "app/operation_tools.h"
 #include "automation/late_bound.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

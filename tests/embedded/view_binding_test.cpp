@@ -20,8 +20,8 @@
 
 #include "app/browser_view.h"
 #include "automation/late_bound.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
+#include "widget_windows/widget_window_system.h"
 
 using namespace automation;
 

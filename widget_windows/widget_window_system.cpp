@@ -1,4 +1,4 @@
-#include "platform/widgets/widget_window_system.h"
+#include "widget_windows/widget_window_system.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,6 @@
 // The window system over a real widget tree under X: handles, children in Z
 // order, class names, hit testing, and document requests answered by embedded
 // browser views through their own late-bound backend (no endpoint).
-#include "platform/widgets/widget_window_system.h"
-
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -24,6 +22,7 @@
 #include "page/web_page.h"
 #include "tests/page/compat_cases.h"
 #include "tests/support/event_wait.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 
