@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "app/browser_view.h"
-#include "app/help_text.h"
-#include "app/main_window.h"
-#include "app/script_directory.h"
+#include "app/script_box/script_directory.h"
+#include "app/window/browser_view.h"
+#include "app/window/help_text.h"
+#include "app/window/main_window.h"
 #include "bench/startup_ready.h"
 
 namespace {

@@ -46,7 +46,7 @@ public:
     QWidget* widgetFor(WindowHandle handle) const;
 
     // Makes `view` reachable by document requests. It loads nothing and adds
-    // no script: the view is made with its scripts (app/browser_view.h).
+    // no script: the view is made with its scripts (app/window/browser_view.h).
     // Registering a view twice does nothing.
     void registerBrowserView(QWebEngineView* view);
 

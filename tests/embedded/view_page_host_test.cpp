@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser_view.h"
+#include "app/window/browser_view.h"
 #include "page/web_page.h"
 #include "player/console.h"
 #include "player/options.h"

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/message_box.h"
-#include "app/name_dialog.h"
+#include "app/script_box/name_dialog.h"
+#include "app/window/message_box.h"
 #include "tests/support/event_wait.h"
 
 namespace test_support {

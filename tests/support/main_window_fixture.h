@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 
 class QDialog;
 class QWidget;

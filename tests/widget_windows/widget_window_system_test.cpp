@@ -1,6 +1,8 @@
 // The window system over a real widget tree under X: handles, children in Z
 // order, class names, hit testing, and document requests answered by embedded
 // browser views through their own late-bound backend (no endpoint).
+#include "widget_windows/widget_window_system.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -17,12 +19,11 @@
 #include <QWebEngineView>
 #include <memory>
 
-#include "app/browser_view.h"
+#include "app/window/browser_view.h"
 #include "automation/late_bound.h"
 #include "page/web_page.h"
 #include "tests/page/compat_cases.h"
 #include "tests/support/event_wait.h"
-#include "widget_windows/widget_window_system.h"
 
 namespace {
 
