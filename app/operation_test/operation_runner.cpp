@@ -9,7 +9,7 @@
 #include "app/picker/page_marks.h"
 #include "app/window/app_logging.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "automation/late_bound.h"
 #include "automation/nested_wait.h"
 #include "page/lookup_rules.h"
@@ -43,7 +43,7 @@ using controls::kKindList;
 // The flash is a courtesy: a page that does not take it soon is left alone.
 constexpr std::chrono::milliseconds kFlashBudget{250};
 
-std::string selectedKind(const MainWindow& window) {
+std::string selectedKind(const FormService& window) {
     return window.comboItemText(kKindList, window.comboSelection(kKindList));
 }
 
@@ -136,7 +136,7 @@ std::string click(page::WebPage& page, Operation operation, const std::string& c
            "：代码“" + code + "”，" + lookupText(operation, codeKind) + "。";
 }
 
-std::string runOperation(MainWindow& window, page::WebPage& page, Operation operation) {
+std::string runOperation(FormService& window, page::WebPage& page, Operation operation) {
     const std::string code = window.controlText(kCodeField);
     if (operation == Operation::RunScript) {
         // The code kind is not read for a script: it may hold any text.
@@ -150,7 +150,7 @@ std::string runOperation(MainWindow& window, page::WebPage& page, Operation oper
 
 }  // namespace
 
-void runOperationTest(MainWindow& window) {
+void runOperationTest(FormService& window) {
     page::WebPage page;
     page.attach(nullptr, window.controlHandle(kBrowser));
     std::optional<std::string> said;

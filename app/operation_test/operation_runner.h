@@ -2,7 +2,7 @@
 
 namespace app {
 
-class MainWindow;
+class FormService;
 
 // The value that the test button fills into a field.
 inline constexpr const char* kTestFillValue = "测试成功";
@@ -26,6 +26,6 @@ inline constexpr const char* kTestFillValue = "测试成功";
 //
 // Runs on the GUI thread from a user event (a click), never from inside a
 // browser callback; the message box blocks until it is dismissed.
-void runOperationTest(MainWindow& window);
+void runOperationTest(FormService& window);
 
 }  // namespace app

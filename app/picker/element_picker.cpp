@@ -12,7 +12,7 @@
 #include "app/window/app_logging.h"
 #include "app/window/cursor_file.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "automation/nested_wait.h"
 
 namespace app {
@@ -41,7 +41,7 @@ const std::optional<CursorImage>& handImage() {
 
 }  // namespace
 
-ElementPicker::ElementPicker(MainWindow& window) : QObject(&window), window_(window) {
+ElementPicker::ElementPicker(FormService& window) : QObject(&window.formWidget()), window_(window) {
     auto* label = qobject_cast<QLabel*>(window.control(controls::kPickerPicture));
     picture_ = label;
     pictureObject_ = label;
@@ -295,7 +295,7 @@ void ElementPicker::show(const marks::ElementReading& reading, const SentPick& p
     if (dragging_ && !pick.release && report.box) {
         const platform::ScreenRect& box = *report.box;
         const platform::ScreenRect& view = pick.windowRect;
-        outline_.show(&window_,
+        outline_.show(&window_.formWidget(),
                       QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)),
                       QRect(QPoint(view.left, view.top), QPoint(view.right - 1, view.bottom - 1)));
     } else {

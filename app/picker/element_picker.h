@@ -20,7 +20,7 @@ class QLabel;
 
 namespace app {
 
-class MainWindow;
+class FormService;
 
 // The cross-hair picker on 图片框2. The user presses the left button on the
 // picture, drags over a page in a browser document window and releases; the
@@ -81,7 +81,7 @@ public:
     // Counting and proving the codes of a pick takes a few dozen calls.
     static constexpr std::chrono::milliseconds kCountBudget{1500};
 
-    explicit ElementPicker(MainWindow& window);
+    explicit ElementPicker(FormService& window);
     ~ElementPicker() override;
 
     [[nodiscard]] bool dragging() const { return dragging_; }
@@ -139,7 +139,7 @@ private:
     void endPageDrag();
     void keepDocument(automation::AutomationObject document, platform::WindowHandle window);
 
-    MainWindow& window_;
+    FormService& window_;
     // Compared by address only: the filter also sees the picture's events
     // while it is being destroyed, when it can no longer be used as a label.
     const QObject* pictureObject_ = nullptr;

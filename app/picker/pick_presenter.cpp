@@ -5,7 +5,7 @@
 
 #include "app/window/app_logging.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "script/script_format.h"
 
 namespace app {
@@ -28,7 +28,7 @@ int countOf(const automation::AutomationObject& document, Operation operation,
 
 }  // namespace
 
-PickReport showReading(MainWindow& window, const marks::ElementReading& reading,
+PickReport showReading(FormService& window, const marks::ElementReading& reading,
                        const std::optional<PagePoint>& where) {
     window.setControlText(controls::kNameField, reading.name);
     window.setControlText(controls::kIdField, reading.id);
@@ -101,7 +101,7 @@ void countLookups(const automation::AutomationObject& document, PickReport& repo
                                     << QString::fromStdString(report.code) << "in time";
 }
 
-void showProposal(MainWindow& window, const PickReport& report) {
+void showProposal(FormService& window, const PickReport& report) {
     if (report.proposal) {
         const CodeProposal& proposal = *report.proposal;
         if (proposal.kind) {
@@ -118,7 +118,7 @@ void showProposal(MainWindow& window, const PickReport& report) {
     showToolTip(window, report);
 }
 
-void showToolTip(MainWindow& window, const PickReport& report) {
+void showToolTip(FormService& window, const PickReport& report) {
     if (QWidget* field = window.control(controls::kCodeField))
         field->setToolTip(QString::fromStdString(codeToolTip(report)));
 }

@@ -16,7 +16,7 @@
 // finds with the code.
 namespace app {
 
-class MainWindow;
+class FormService;
 
 // How many elements each lookup finds with the picked code (lookup::count);
 // -1 where the lookup does not apply (no code; title and address for an
@@ -63,7 +63,7 @@ struct PickReport {
 // HTML); sets the code field's tooltip (empty when nothing was found) and
 // tells the same in the report. `where` places the element's box on the
 // screen.
-PickReport showReading(MainWindow& window, const marks::ElementReading& reading,
+PickReport showReading(FormService& window, const marks::ElementReading& reading,
                        const std::optional<PagePoint>& where);
 
 // Counts, in the page's top `document`, what each lookup of the rulebook
@@ -76,10 +76,10 @@ void countLookups(const automation::AutomationObject& document, PickReport& repo
 // Puts the report's proposal into the operation row: the operation kind
 // (组合框1), the code (编辑框2) and the code kind (编辑框9); what the
 // proposal leaves open stays as it is. Then sets the tooltip.
-void showProposal(MainWindow& window, const PickReport& report);
+void showProposal(FormService& window, const PickReport& report);
 
 // Sets the code field's tooltip to codeToolTip(report).
-void showToolTip(MainWindow& window, const PickReport& report);
+void showToolTip(FormService& window, const PickReport& report);
 
 // The code field's tooltip after a pick: the codes that find the element,
 // best first, with how many elements answer to each and the chosen one

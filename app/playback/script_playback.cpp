@@ -22,7 +22,7 @@
 #include "app/script_box/script_check.h"
 #include "app/window/app_logging.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "embedded/view_page_host.h"
 #include "page/page_host.h"
 #include "player/companion.h"
@@ -122,14 +122,15 @@ QString withoutLinePrefix(const QString& reason) {
 
 }  // namespace
 
-ScriptPlayback::ScriptPlayback(MainWindow& window) : QObject(&window), window_(window) {
-    playAction_ = new QAction(kPlayText, &window);
+ScriptPlayback::ScriptPlayback(FormService& window)
+    : QObject(&window.formWidget()), window_(window) {
+    playAction_ = new QAction(kPlayText, &window.formWidget());
     playAction_->setShortcut(QKeySequence(Qt::Key_F5));
-    quickAction_ = new QAction(kQuickText, &window);
+    quickAction_ = new QAction(kQuickText, &window.formWidget());
     quickAction_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     for (QAction* action : {playAction_, quickAction_}) {
         action->setShortcutContext(Qt::WindowShortcut);
-        window.addAction(action);
+        window.formWidget().addAction(action);
     }
     connect(playAction_, &QAction::triggered, this, [this] { play(true); });
     connect(quickAction_, &QAction::triggered, this, [this] { play(false); });
@@ -208,13 +209,13 @@ void ScriptPlayback::setPlaying(bool on) {
     auto* box = qobject_cast<QPlainTextEdit*>(window_.control(controls::kScriptBox));
     if (on) {
         stopRequested_ = false;
-        title_ = window_.windowTitle();
+        title_ = window_.formWidget().windowTitle();
         qApp->installEventFilter(this);
         playAction_->setText(kStopText);
         if (box != nullptr) box->setReadOnly(true);
     } else {
         qApp->removeEventFilter(this);
-        window_.setWindowTitle(title_);
+        window_.formWidget().setWindowTitle(title_);
         playAction_->setText(kPlayText);
         if (box != nullptr) box->setReadOnly(false);
     }
@@ -250,7 +251,7 @@ void ScriptPlayback::consoleOutput(const QByteArray& text) {
 }
 
 void ScriptPlayback::showLine(int lineNumber) {
-    window_.setWindowTitle(title_ + kPlayingTitle.arg(lineNumber));
+    window_.formWidget().setWindowTitle(title_ + kPlayingTitle.arg(lineNumber));
     auto* box = qobject_cast<QPlainTextEdit*>(window_.control(controls::kScriptBox));
     if (box == nullptr) return;
     const QTextBlock block = box->document()->findBlockByNumber(lineNumber - 1);
@@ -271,8 +272,8 @@ bool ScriptPlayback::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-ScriptPlayback* playbackOf(const MainWindow& window) {
-    return window.findChild<ScriptPlayback*>(QString(), Qt::FindDirectChildrenOnly);
+ScriptPlayback* playbackOf(const FormService& window) {
+    return window.formWidget().findChild<ScriptPlayback*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace app

@@ -11,7 +11,7 @@ class QAction;
 
 namespace app {
 
-class MainWindow;
+class FormService;
 
 // Plays the script box's lines on the page of the window's browser with the
 // player's own step code (player::ScriptPlayer over embedded::ViewPageHost):
@@ -41,7 +41,7 @@ class ScriptPlayback : public QObject {
     Q_OBJECT
 
 public:
-    explicit ScriptPlayback(MainWindow& window);
+    explicit ScriptPlayback(FormService& window);
     ~ScriptPlayback() override;
 
     [[nodiscard]] bool playing() const { return playing_; }
@@ -77,7 +77,7 @@ private:
     void setPlaying(bool on);
     void report(const player::ScriptResult& result, int addressLine);
 
-    MainWindow& window_;
+    FormService& window_;
     QAction* playAction_ = nullptr;
     QAction* quickAction_ = nullptr;
     bool playing_ = false;
@@ -89,6 +89,6 @@ private:
 };
 
 // The window's script playback; nullptr before installOperationTools.
-ScriptPlayback* playbackOf(const MainWindow& window);
+ScriptPlayback* playbackOf(const FormService& window);
 
 }  // namespace app

@@ -18,7 +18,7 @@
 #include "app/window/app_logging.h"
 #include "app/window/browser_view.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "automation/automation_value.h"
 #include "automation/nested_wait.h"
 #include "automation/random_name.h"
@@ -92,11 +92,11 @@ int recordedSeconds(milliseconds pause) {
     return int((pause.count() + 999) / 1000);
 }
 
-Recorder::Recorder(MainWindow& window) : QObject(&window), window_(window) {
-    action_ = new QAction(QStringLiteral("开始录制（F9）"), &window);
+Recorder::Recorder(FormService& window) : QObject(&window.formWidget()), window_(window) {
+    action_ = new QAction(QStringLiteral("开始录制（F9）"), &window.formWidget());
     action_->setShortcut(QKeySequence(Qt::Key_F9));
     action_->setShortcutContext(Qt::WindowShortcut);
-    window.addAction(action_);
+    window.formWidget().addAction(action_);
     connect(action_, &QAction::triggered, this, &Recorder::toggle);
     if (auto* picture = qobject_cast<QLabel*>(window.control(controls::kPickerPicture))) {
         picture->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -157,7 +157,7 @@ void Recorder::start() {
     if (window_.controlText(controls::kScriptBox).empty()) notes_.clear();
     ensureAddressLine();
     listenFromCreation(true);
-    window_.setWindowTitle(window_.windowTitle() + kRecordingTitle);
+    window_.formWidget().setWindowTitle(window_.formWidget().windowTitle() + kRecordingTitle);
     action_->setText(QStringLiteral("停止录制（F9）"));
     // Listening starts with the first take, at once.
     if (!automation::isWaiting()) takeNow();
@@ -176,9 +176,9 @@ void Recorder::stop() {
         (void)document_.remote()->runFunction(recordSource(), {stateKey(), std::string("stop"), 0},
                                               automation::ResultKind::None);
     }
-    QString title = window_.windowTitle();
+    QString title = window_.formWidget().windowTitle();
     if (title.endsWith(kRecordingTitle)) title.chop(kRecordingTitle.size());
-    window_.setWindowTitle(title);
+    window_.formWidget().setWindowTitle(title);
     action_->setText(QStringLiteral("开始录制（F9）"));
     emit recordingChanged(false);
 }
@@ -498,8 +498,8 @@ bool Recorder::recordedPassword(const std::string& scriptText) const {
     return false;
 }
 
-Recorder* recorderOf(const MainWindow& window) {
-    return window.findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly);
+Recorder* recorderOf(const FormService& window) {
+    return window.formWidget().findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace app

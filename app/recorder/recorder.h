@@ -19,7 +19,7 @@ class QJsonObject;
 
 namespace app {
 
-class MainWindow;
+class FormService;
 
 // Record mode: while it is on, what the user does on the page of the
 // window's browser (and in its same-origin frames) becomes script lines, each
@@ -62,7 +62,7 @@ class Recorder : public QObject {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{25};
 
-    explicit Recorder(MainWindow& window);
+    explicit Recorder(FormService& window);
     ~Recorder() override;
 
     [[nodiscard]] bool recording() const { return recording_; }
@@ -126,7 +126,7 @@ private:
     // Listening from each new document's creation on, while recording.
     void listenFromCreation(bool on);
 
-    MainWindow& window_;
+    FormService& window_;
     QPointer<QWebEngineView> view_;
     QAction* action_ = nullptr;
     bool recording_ = false;
@@ -154,6 +154,6 @@ private:
 int recordedSeconds(std::chrono::milliseconds pause);
 
 // The window's recorder; nullptr before installOperationTools.
-Recorder* recorderOf(const MainWindow& window);
+Recorder* recorderOf(const FormService& window);
 
 }  // namespace app

@@ -5,7 +5,7 @@
 
 #include "app/script_box/recovery_file.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "app/window/message_box.h"
 
 namespace app {
@@ -22,7 +22,7 @@ int lineCount(const std::string& text) {
 
 }  // namespace
 
-ScriptBoxRecovery* ScriptBoxRecovery::install(MainWindow& window, const QString& folder) {
+ScriptBoxRecovery* ScriptBoxRecovery::install(FormService& window, const QString& folder) {
     QString error;
     auto file = RecoveryFile::claim(folder, &error);
     if (!file) {
@@ -36,12 +36,12 @@ ScriptBoxRecovery* ScriptBoxRecovery::install(MainWindow& window, const QString&
     recovery->offerLeftText();
     auto* box = qobject_cast<QPlainTextEdit*>(window.control(controls::kScriptBox));
     if (box) connect(box, &QPlainTextEdit::textChanged, recovery, &ScriptBoxRecovery::keepBox);
-    connect(&window, &MainWindow::scriptBoxStored, recovery, &ScriptBoxRecovery::keepBox);
+    window.whenScriptBoxStored(recovery, [recovery] { recovery->keepBox(); });
     return recovery;
 }
 
-ScriptBoxRecovery::ScriptBoxRecovery(MainWindow& window, std::unique_ptr<RecoveryFile> file)
-    : QObject(&window), window_(window), file_(std::move(file)) {}
+ScriptBoxRecovery::ScriptBoxRecovery(FormService& window, std::unique_ptr<RecoveryFile> file)
+    : QObject(&window.formWidget()), window_(window), file_(std::move(file)) {}
 
 ScriptBoxRecovery::~ScriptBoxRecovery() = default;
 

@@ -6,7 +6,7 @@
 
 namespace app {
 
-class MainWindow;
+class FormService;
 class RecoveryFile;
 
 // Keeps the script box's unsaved text in a recovery file (recovery_file.h)
@@ -28,19 +28,19 @@ public:
     // child and lets the slot go with it), offers what was left there and
     // starts keeping the box. Without a slot (the folder cannot be made) the
     // window works as before and the user is told that nothing is kept.
-    static ScriptBoxRecovery* install(MainWindow& window, const QString& folder);
+    static ScriptBoxRecovery* install(FormService& window, const QString& folder);
     ~ScriptBoxRecovery() override;
 
     // The file that holds the box's unsaved text while there is one.
     QString filePath() const;
 
 private:
-    ScriptBoxRecovery(MainWindow& window, std::unique_ptr<RecoveryFile> file);
+    ScriptBoxRecovery(FormService& window, std::unique_ptr<RecoveryFile> file);
     void offerLeftText();
     void keepBox();
     void tellOnce(const QString& reason);
 
-    MainWindow& window_;
+    FormService& window_;
     std::unique_ptr<RecoveryFile> file_;
     bool told_ = false;
 };

@@ -7,12 +7,12 @@
 #include "app/recorder/recorder.h"
 #include "app/script_box/script_check.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "script/script_format.h"
 
 namespace app {
 
-void composeScriptLine(MainWindow& window) {
+void composeScriptLine(FormService& window) {
     const std::string kind =
         window.comboItemText(controls::kKindList, window.comboSelection(controls::kKindList));
     const std::string code = window.controlText(controls::kCodeField);
@@ -25,7 +25,7 @@ void composeScriptLine(MainWindow& window) {
                              lineBreak + script::composeLine(kind, code, codeKind, seconds));
 }
 
-void openAddress(MainWindow& window) {
+void openAddress(FormService& window) {
     const QString address = QString::fromStdString(window.controlText(controls::kAddressField));
     const QUrl url = QUrl::fromUserInput(address);
     // While recording, the address becomes a line that goes there.

@@ -7,13 +7,13 @@
 #include "app/script_box/script_file.h"
 #include "app/script_box/script_handlers.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "app/window/message_box.h"
 #include "script/script_format.h"
 
 namespace app {
 
-void openScript(MainWindow& window) {
+void openScript(FormService& window) {
     const QString folder = QFileInfo(QStringLiteral("dat")).absoluteFilePath();
     const QStringList names = savedScriptNames();
     if (names.isEmpty()) {
@@ -21,7 +21,7 @@ void openScript(MainWindow& window) {
             QStringLiteral("没有可以打开的脚本：%1 里没有 .ini 文件").arg(folder).toStdString());
         return;
     }
-    const QString name = askScriptToOpen(&window, names, folder);
+    const QString name = askScriptToOpen(&window.formWidget(), names, folder);
     if (name.isEmpty()) return;
     const QString shownPath = QFileInfo(scriptPath(name)).absoluteFilePath();
     if (window.hasUnsavedScript() &&

@@ -12,7 +12,7 @@
 #include "app/script_box/script_file.h"
 #include "app/script_box/script_handlers.h"
 #include "app/window/form_controls.h"
-#include "app/window/main_window.h"
+#include "app/window/form_service.h"
 #include "app/window/message_box.h"
 #include "script/companion_file.h"
 #include "script/script_format.h"
@@ -30,7 +30,7 @@ bool startsWithOperation(const std::string& text) {
 
 // A script made with 确  定 alone has no address line, and the player cannot
 // open its page: the page shown in the browser is most likely the one meant.
-void offerShownAddress(MainWindow& window) {
+void offerShownAddress(FormService& window) {
     const std::string text = window.controlText(controls::kScriptBox);
     if (!startsWithOperation(text)) return;
     const QUrl shown = window.browser()->url();
@@ -49,7 +49,7 @@ void offerShownAddress(MainWindow& window) {
 // the user says so. A script without recorded lines has no companion; an
 // old one of the same name goes, as it would describe other lines. Returns
 // the message's paragraph about it.
-QString saveCompanion(MainWindow& window, const QString& scriptFilePath) {
+QString saveCompanion(FormService& window, const QString& scriptFilePath) {
     const QString path = script::companionPath(scriptFilePath);
     const Recorder* recorder = recorderOf(window);
     const std::string text = window.controlText(controls::kScriptBox);
@@ -76,8 +76,8 @@ QString saveCompanion(MainWindow& window, const QString& scriptFilePath) {
 
 }  // namespace
 
-void saveScript(MainWindow& window) {
-    const QString name = askScriptName(&window);
+void saveScript(FormService& window) {
+    const QString name = askScriptName(&window.formWidget());
     if (name.isEmpty()) {
         window.showMessage("脚本的保存的名称你还没有输入");
         return;

@@ -8,6 +8,7 @@
 #include "app/script_box/script_box_recovery.h"
 #include "app/script_box/script_directory.h"
 #include "app/start/operation_tools.h"
+#include "app/start/script_box_tools.h"
 #include "app/window/main_window.h"
 
 namespace app {
@@ -54,6 +55,7 @@ int runScriptMaker(int& argc, char** argv) {
                      qPrintable(QDir::currentPath()));
     }
     MainWindow window;
+    installScriptBoxTools(window);
     installOperationTools(window);
     window.show();
     // Closing asks nothing: the script box's unsaved text is kept aside

@@ -5,16 +5,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWebEngineView>
 #include <algorithm>
 #include <utility>
 
-#include "app/script_box/script_handlers.h"
 #include "app/window/browser_escape.h"
 #include "app/window/form_controls.h"
 #include "app/window/message_box.h"
@@ -71,7 +68,6 @@ MainWindow::MainWindow(QWidget* parent)
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(kTitle);
     buildForm(*this);
-    connectHandlers();
     new BrowserEscapeWatcher(browser_, [this] { close(); });
     // Typing starts in the script box; the help box, first in the tab order,
     // is not even visible before the window is maximised.
@@ -91,23 +87,6 @@ void MainWindow::addControl(QWidget* control) {
     // gets keys first and passes back only those its page did not take.
     if (control != browser_ && control->objectName() != QString::fromUtf8(controls::kBrowser))
         control->installEventFilter(this);
-}
-
-void MainWindow::connectHandlers() {
-    const auto onClick = [this](const char* button, void (*handler)(MainWindow&)) {
-        if (auto* push = qobject_cast<QPushButton*>(control(button)))
-            connect(push, &QPushButton::clicked, this, [this, handler] { handler(*this); });
-    };
-    onClick(controls::kComposeButton, composeScriptLine);
-    onClick(controls::kSaveButton, saveScript);
-    onClick(controls::kOpenButton, openAddress);
-    // Enter in the address box opens the address, as "打开" does.
-    if (auto* address = qobject_cast<QLineEdit*>(control(controls::kAddressField)))
-        connect(address, &QLineEdit::returnPressed, this, [this] { openAddress(*this); });
-    // A saved script comes back by key alone: the form has no place for a
-    // button of its own.
-    auto* openShortcut = new QShortcut(QKeySequence::Open, this);
-    connect(openShortcut, &QShortcut::activated, this, [this] { openScript(*this); });
 }
 
 QWidget* MainWindow::control(std::string_view name) const {
@@ -213,6 +192,10 @@ bool MainWindow::hasUnsavedScript() const {
 void MainWindow::markScriptBoxStored() {
     storedScript_ = controlText(controls::kScriptBox);
     emit scriptBoxStored();
+}
+
+void MainWindow::whenScriptBoxStored(QObject* context, std::function<void()> react) {
+    connect(this, &MainWindow::scriptBoxStored, context, std::move(react));
 }
 
 void MainWindow::applyLayout() {

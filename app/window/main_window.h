@@ -4,9 +4,11 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/window/form_service.h"
 #include "platform/window_system.h"
 
 class QWebEngineView;
@@ -17,15 +19,12 @@ namespace app {
 // table (main_window_form.cpp) and addressed by their form names, which are
 // also their Qt object names ("编辑框8", "组合框1", "超文本浏览框1", ...).
 //
-// The window operations below are what the button handlers use. Names and
-// texts are UTF-8. An unknown name, or a control of another kind than the
-// operation expects, gives the empty result and changes nothing.
-//
-// Multi-line boxes hold their lines ended by CR LF as far as these
-// operations are concerned, whatever the widget keeps inside: controlText
-// gives CR LF, and setControlText / appendControlText take CR LF (a lone LF
-// or CR is a line end too and comes back as CR LF).
-class MainWindow : public QWidget {
+// The form operations that the rooms below the window use are its
+// FormService (form_service.h, which says how names and texts are read);
+// the placing and sizing operations here are the window's own. The buttons
+// and keys get their handlers from the program's start (app/start/), not
+// from the window.
+class MainWindow : public QWidget, public FormService {
     Q_OBJECT
 
 public:
@@ -36,18 +35,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The whole text of an edit box; empty when the box is empty.
-    std::string controlText(std::string_view name) const;
-    // Replaces the whole text of an edit box.
-    void setControlText(std::string_view name, std::string_view text);
-    // Inserts `text` at the very end of an edit box, with the caret after it
-    // and scrolled into view. The insertion cannot be undone (the box's undo
-    // history is cleared); no line break is added before the text.
-    void appendControlText(std::string_view name, std::string_view text);
-    // Index of the combo box's selected item, from 0; -1 when none.
-    int comboSelection(std::string_view name) const;
-    // Text of one item; empty when `index` is out of range.
-    std::string comboItemText(std::string_view name, int index) const;
+    std::string controlText(std::string_view name) const override;
+    void setControlText(std::string_view name, std::string_view text) override;
+    void appendControlText(std::string_view name, std::string_view text) override;
+    int comboSelection(std::string_view name) const override;
+    std::string comboItemText(std::string_view name, int index) const override;
     // Left or top edge relative to the control's parent (window or group box).
     int controlLeft(std::string_view name) const;
     int controlTop(std::string_view name) const;
@@ -58,30 +50,24 @@ public:
     // Size of the client area; 0 x 0 while minimised.
     int clientWidth() const;
     int clientHeight() const;
-    // Puts the window into or out of the always-on-top layer without moving,
-    // resizing or activating it.
-    void setAlwaysOnTop(bool onTop);
+    void setAlwaysOnTop(bool onTop) override;
     bool isAlwaysOnTop() const { return alwaysOnTop_; }
-    // The control's handle in the window system over the widget tree; 0 for
-    // an unknown name.
-    platform::WindowHandle controlHandle(std::string_view name) const;
-    // The program's message box (see message_box.h).
-    void showMessage(std::string_view text) const;
+    platform::WindowHandle controlHandle(std::string_view name) const override;
+    void showMessage(std::string_view text) const override;
 
-    // Whether the script box holds text that is in no script file: it is not
-    // empty and differs from the text last saved or opened.
-    bool hasUnsavedScript() const;
-    // Records that the script box's text now equals a script file (a save or
-    // an open has just stored or loaded it), and says so (scriptBoxStored).
-    void markScriptBoxStored();
+    bool hasUnsavedScript() const override;
+    // Also emits scriptBoxStored.
+    void markScriptBoxStored() override;
+    void whenScriptBoxStored(QObject* context, std::function<void()> react) override;
 
     // Fits the help box and the browser to the client area; runs on every
     // size or state change.
     void applyLayout();
 
-    // The control with this form name, or nullptr.
-    QWidget* control(std::string_view name) const;
-    QWebEngineView* browser() const;
+    QWidget* control(std::string_view name) const override;
+    QWebEngineView* browser() const override;
+    QWidget& formWidget() override { return *this; }
+    const QWidget& formWidget() const override { return *this; }
 
     // Before the first showing, sizes the client area for the frame the
     // window manager says it will add.
@@ -104,7 +90,6 @@ protected:
 private:
     friend void buildForm(MainWindow& window);
     void addControl(QWidget* control);
-    void connectHandlers();
     void fitOuterFrame();
 
     QHash<QString, QWidget*> controls_;

@@ -2,6 +2,7 @@
 
 #include "app/picker/page_marks.h"
 #include "app/picker/pick_geometry.h"
+#include "app/window/main_window.h"
 #include "automation/nested_wait.h"
 
 namespace test_support {
