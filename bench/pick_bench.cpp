@@ -38,13 +38,13 @@
 #include <string>
 #include <vector>
 
-#include "app/element_picker.h"
-#include "app/form_controls.h"
-#include "app/main_window.h"
-#include "app/operation_tools.h"
-#include "platform/widgets/widget_window_system.h"
+#include "app/picker/element_picker.h"
+#include "app/start/operation_tools.h"
+#include "app/window/form_controls.h"
+#include "app/window/main_window.h"
 #include "tests/support/page_script.h"
 #include "tests/support/synchronous_pick.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

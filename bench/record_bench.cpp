@@ -44,14 +44,14 @@
 #include <string>
 #include <vector>
 
-#include "app/form_controls.h"
-#include "app/main_window.h"
-#include "app/operation_tools.h"
-#include "app/recorder.h"
-#include "platform/widgets/widget_window_system.h"
+#include "app/recorder/recorder.h"
+#include "app/start/operation_tools.h"
+#include "app/window/form_controls.h"
+#include "app/window/main_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/page_script.h"
 #include "tests/support/x_input.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

@@ -30,10 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "app/browser_view.h"
-#include "app/help_text.h"
-#include "app/main_window.h"
-#include "app/script_directory.h"
+#include "app/script_box/script_directory.h"
+#include "app/start/script_box_tools.h"
+#include "app/window/browser_view.h"
+#include "app/window/help_text.h"
+#include "app/window/main_window.h"
 #include "bench/startup_ready.h"
 
 namespace {
@@ -50,6 +51,7 @@ int child(int argc, char** argv) {
     startup::mark("application");
     app::enterScriptHome();
     app::MainWindow window;
+    app::installScriptBoxTools(window);
     startup::mark("window");
     const int failedStep = startup::showAndWaitUntilReady(window, *window.browser());
     if (failedStep != 0) return failedStep;
@@ -91,10 +93,12 @@ int parts(int argc, char** argv) {
     delete ours;
     {
         app::MainWindow window;
+        app::installScriptBoxTools(window);
         lap("the whole window, all of the above warm");
     }
     {
         app::MainWindow window;
+        app::installScriptBoxTools(window);
         lap("the whole window again");
     }
     return 0;

@@ -21,11 +21,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/operation_tools.h"
+#include "app/start/operation_tools.h"
+#include "app/window/main_window.h"
 #include "automation/late_bound.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace {
 

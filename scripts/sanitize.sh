@@ -35,7 +35,7 @@ cxx=${SANITIZE_CXX:-g++}
 # Where our code runs inside the engine's callbacks: the view's binding
 # (runJavaScript answers), the test button and the picker built on it, and
 # the view's Esc watcher.
-engine_tests='^(embedded/view_binding|app/(operation_runner|element_picker|browser_view))_test$'
+engine_tests='^(embedded/view_binding|app/(operation_test/operation_runner|picker/element_picker|window/browser_view))_test$'
 mode=suite
 case "${1:-}" in
     --build-only) mode=build; shift ;;

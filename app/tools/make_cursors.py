@@ -2,7 +2,7 @@
 """Writes the two cursor images of the picker as Windows .cur files.
 
 Run once from the repository root; the results are committed under
-app/resources/. Each file holds one 32 x 32 image: an ICONDIR, one
+app/window/. Each file holds one 32 x 32 image: an ICONDIR, one
 ICONDIRENTRY carrying the hot spot, a BITMAPINFOHEADER of double height, the
 palette, the colour (XOR) rows and the transparency (AND) rows, both bottom-up.
 
@@ -133,7 +133,7 @@ def hand():
 
 
 def main():
-    target = Path(sys.argv[1] if len(sys.argv) > 1 else "app/resources")
+    target = Path(sys.argv[1] if len(sys.argv) > 1 else "app/window")
     for name, data, size in (("crosshair.cur", crosshair(), 2238), ("hand.cur", hand(), 326)):
         assert len(data) == size, (name, len(data))
         (target / name).write_bytes(data)

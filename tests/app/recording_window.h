@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form_controls.h"
-#include "app/recorder.h"
+#include "app/recorder/recorder.h"
+#include "app/window/form_controls.h"
 #include "tests/app/tool_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/fixture_server.h"

@@ -14,12 +14,12 @@
 #include <QWebEngineView>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/operation_tools.h"
-#include "platform/widgets/widget_window_system.h"
+#include "app/start/operation_tools.h"
+#include "app/window/main_window.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/page_script.h"
+#include "widget_windows/widget_window_system.h"
 
 namespace tool_window {
 

@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/browser_view.h"
+#include "app/window/browser_view.h"
 #include "automation/late_bound.h"
-#include "platform/widgets/widget_window_system.h"
 #include "tests/support/event_wait.h"
+#include "widget_windows/widget_window_system.h"
 
 using namespace automation;
 

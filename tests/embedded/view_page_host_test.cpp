@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser_view.h"
+#include "app/window/browser_view.h"
 #include "page/web_page.h"
 #include "player/exit_status.h"
 #include "player/play_observer.h"

@@ -5,8 +5,7 @@
 // (tests/fixtures/page/shadowed.html).
 #include <gtest/gtest.h>
 
-
-#include "page/companions.h"
+#include "page/check_groups_and_select_boxes.h"
 #include "tests/page/page_fixture.h"
 
 namespace {
@@ -15,7 +14,8 @@ using automation::AutomationObject;
 using automation::readText;
 using test_support::Walk;
 
-class DeclaredMembersTest : public test_support::PageTest, public testing::WithParamInterface<Walk> {
+class DeclaredMembersTest : public test_support::PageTest,
+                            public testing::WithParamInterface<Walk> {
 protected:
     void SetUp() override {
         PageTest::SetUp();

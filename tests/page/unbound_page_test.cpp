@@ -2,7 +2,7 @@
 // empty value and does not fail in any other way.
 #include <gtest/gtest.h>
 
-#include "page/companions.h"
+#include "page/check_groups_and_select_boxes.h"
 #include "page/web_page.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(UnboundPage, EveryOperationGivesItsEmptyValue) {
     EXPECT_TRUE(page.document.isEmpty());
 }
 
-TEST(UnboundPage, EmptyCompanionsGiveEmptyValues) {
+TEST(UnboundPage, EmptyCheckGroupAndSelectBoxGiveEmptyValues) {
     page::CheckGroupA group;
     EXPECT_EQ(group.count(), 0);
     EXPECT_FALSE(group.isChecked(1));

@@ -13,7 +13,7 @@
 #include "cdp/cdp_connection.h"
 #include "cdp/cdp_session.h"
 #include "cdp/chromium_launcher.h"
-#include "page/companions.h"
+#include "page/check_groups_and_select_boxes.h"
 #include "tests/page/page_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Binding a page object to a document: by a document object, or by a browser
 // window found in a hand-built window tree (the real widget tree is covered in
-// tests/platform). The documents are stand-in objects; what matters here is
+// tests/widget_windows). The documents are stand-in objects; what matters here is
 // which one the page ends up holding and who still holds a reference.
 #include <gtest/gtest.h>
 

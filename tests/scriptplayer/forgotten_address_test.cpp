@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-#include "app/form_controls.h"
+#include "app/window/form_controls.h"
 #include "script/script_format.h"
 #include "tests/support/event_wait.h"
 #include "tests/support/main_window_fixture.h"

@@ -13,7 +13,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
-#include "app/help_text.h"
+#include "app/window/help_text.h"
 #include "tests/scriptplayer/junit_reader.h"
 #include "tests/scriptplayer/player_run.h"
 #include "tests/support/event_wait.h"

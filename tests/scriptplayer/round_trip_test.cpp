@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QUrlQuery>
 
-#include "app/form_controls.h"
+#include "app/window/form_controls.h"
 #include "tests/support/fixture_server.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/player_process.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/x11_window_hints.h"
+#include "app/window/x11_window_hints.h"
 
 namespace test_support {
 

@@ -11,8 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/message_box.h"
-#include "app/name_dialog.h"
+#include "app/script_box/name_dialog.h"
+#include "app/start/script_box_tools.h"
+#include "app/window/message_box.h"
 #include "tests/support/event_wait.h"
 
 namespace test_support {
@@ -52,6 +53,7 @@ void MainWindowFixture::SetUp() {
     previousDir_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir_.path()));
     window_ = std::make_unique<app::MainWindow>();
+    app::installScriptBoxTools(*window_);
     showAndSettle(*window_);
 }
 
@@ -63,6 +65,7 @@ void MainWindowFixture::TearDown() {
 void MainWindowFixture::startAgain() {
     window_.reset();
     window_ = std::make_unique<app::MainWindow>();
+    app::installScriptBoxTools(*window_);
     showAndSettle(*window_);
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 
 class QDialog;
 class QWidget;
@@ -18,7 +18,9 @@ class QWidget;
 namespace test_support {
 
 // Starts a real main window (shown, framed by the window manager when there
-// is one) in a fresh temporary current directory, and closes it afterwards.
+// is one) with the script box's handlers on its buttons and keys, as the
+// program starts it, in a fresh temporary current directory, and closes it
+// afterwards.
 class MainWindowFixture : public testing::Test {
 protected:
     void SetUp() override;

@@ -1,7 +1,8 @@
 #include "tests/support/synchronous_pick.h"
 
-#include "app/page_marks.h"
-#include "app/pick_geometry.h"
+#include "app/picker/page_marks.h"
+#include "app/picker/pick_geometry.h"
+#include "app/window/main_window.h"
 #include "automation/nested_wait.h"
 
 namespace test_support {

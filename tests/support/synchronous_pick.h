@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/pick_presenter.h"
+#include "app/picker/pick_presenter.h"
 #include "automation/automation_object.h"
 #include "platform/window_system.h"
 

@@ -1,3 +1,0 @@
-#include "app/start_up.h"
-
-int main(int argc, char** argv) { return app::runScriptMaker(argc, argv); }

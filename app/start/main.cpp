@@ -1,0 +1,3 @@
+#include "app/start/start_up.h"
+
+int main(int argc, char** argv) { return app::runScriptMaker(argc, argv); }
